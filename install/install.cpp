@@ -1,0 +1,271 @@
+// INSTALL: adapts a NetHack 3.1 directory to the Glyphix character set.
+// It keeps NETHACK.CNF as NET-CNF.BAK, writes a new NETHACK.CNF without the
+// old display-symbol settings, with rawio, bios and IBMgraphics on and the
+// Glyphix symbol lines at the end, and writes the launcher NH.BAT.
+//
+// Nothing here returns an error: every file operation is tested at once,
+// and a failure stops the program with "Runtime error NNN at SSSS:OOOO."
+// on standard output and the error code as exit status.
+#include "install.h"
+
+#include "console.h"
+#include "program.h"
+#include "textfile.h"
+
+namespace {
+
+// ---- The run-time error stop and the orderly end ----------------------
+
+enum : uint8_t {
+    EXIT_DONE = 0,
+    EXIT_NO_CONFIG = 1,
+};
+
+// The site of a check: this file's number and the line of the check.
+enum : uint16_t { SOURCE_INSTALL = 0x0001 };
+
+void put_hex4(uint8_t* at, uint16_t v) {
+    static const char HEX[] = "0123456789ABCDEF";
+    for (int i = 3; i >= 0; --i, v >>= 4) at[i] = uint8_t(HEX[v & 0xF]);
+}
+
+[[noreturn]] void RUNERROR(uint8_t code, uint16_t line) {
+    uint8_t msg[] = "Runtime error NNN at SSSS:OOOO.\r\n";
+    msg[14] = uint8_t('0' + code / 100);
+    msg[15] = uint8_t('0' + code / 10 % 10);
+    msg[16] = uint8_t('0' + code % 10);
+    put_hex4(msg + 21, SOURCE_INSTALL);
+    put_hex4(msg + 26, line);
+    stdout_write(msg, sizeof msg - 1);
+    program_exit(code);
+}
+
+// Every file operation goes through CHECK, so each failure names its line.
+#define CHECK(op)                                            \
+    do {                                                     \
+        IoError io_code_ = (op);                             \
+        if (io_code_ != IO_OK) RUNERROR(io_code_, __LINE__); \
+    } while (0)
+
+// ---- Working storage --------------------------------------------------
+
+const char NETHACK_CNF[] = "nethack.cnf";
+const char NET_CNF_BAK[] = "net-cnf.bak";
+const char NH_BAT[] = "nh.bat";
+
+uint8_t C;          // the answer, upper-cased
+Line T;             // the line as read: what is written
+Line S;             // its normalised copy: what is decided on
+bool RAWIO, BIOS, IBM;          // the options so far leave these on
+bool CONTO, CONTG, CONTM;       // the statement continues on the next line
+
+TextFile F;         // the old configuration
+TextFile G;         // the new configuration
+
+// ---- The Glyphix symbol lines ------------------------------------------
+
+// Raw bytes of the Glyphix character table, no two alike, none printable
+// ASCII, none a line end or Ctrl-Z: each reads back as one whole line.
+const char GRAPHICS_LINE[] =
+    "OPTIONS=graphics:"
+    "\x7F\xBA\xCD\xC9\xBB\xC8\xBC\xCE\xCA\xCB\xB9\xCC\x8B\x8C\xD2\x8E"
+    "\xD0\xDF\xB1\xB2\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\xD6\xD7"
+    "\xD8\xA0\xA3\xA2\xD1\xA4\xDA\xA6\xA7\xDB\xDC\xBF\xAB\xAC\x13\xAE"
+    "\xAF\xB0\xD5\xD4\xC6\xC7\xB5\xB6\xB7\xCF\xD3\x80\xC0\xC1\xBD\xC2"
+    "\xC3\x81\xC4\xC5\x82";
+const char MONSTERS_LINE[] =
+    "OPTIONS=monsters:"
+    "\xE5\xE6\x16\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\x1F\xF1\xF2\xF3\xF4"
+    "\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\x86\x87\x88\x89\x8D\x8F"
+    "\x90\x91\x92\x9D\x9E\x9F\xA1\xA5\xA8\xA9\xAA\xB3\xB4\xB8\x8A\xD9"
+    "\x83\x85\xBE\xDD\xE0\xDE\x06\x84\xE1\xE2\xE3\xE4";
+const char OBJECTS_LINE[] =
+    "options=objects:"
+    "\x0B\x18\x14\x10\x0C\x11\x05\xAD\x0E\x15\xE7\x17\x0F\x19\x1C\x1D"
+    "\x1E";
+static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
+static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
+static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
+
+// ---- Tests on the normalised line --------------------------------------
+
+template <unsigned N>
+bool starts_with(const Line& s, const char (&p)[N]) {
+    const unsigned n = N - 1;
+    if (s.len < n) return false;
+    for (unsigned i = 0; i < n; ++i)
+        if (s.ch[i] != uint8_t(p[i])) return false;
+    return true;
+}
+
+template <unsigned N>
+bool contains(const Line& s, const char (&p)[N]) {
+    const unsigned n = N - 1;
+    if (s.len < n) return false;
+    const uint8_t first = uint8_t(p[0]);
+    for (unsigned at = 0; at + n <= s.len; ++at) {
+        if (s.ch[at] != first) continue;
+        unsigned i = 1;
+        while (i < n && s.ch[at + i] == uint8_t(p[i])) ++i;
+        if (i == n) return true;
+    }
+    return false;
+}
+
+bool is_comment(const Line& s) { return s.len > 0 && s.ch[0] == '#'; }
+bool is_continued(const Line& s) { return s.len > 0 && s.ch[s.len - 1] == '\\'; }
+bool is_symbol_option(const Line& s) {
+    return contains(s, "GRAPHICS:") || contains(s, "MONSTERS") || contains(s, "OBJECTS");
+}
+
+// An option counts after a comma or directly after "OPTIONS="; within a
+// line, its negation wins.
+void SCANOPTIONS() {
+    if (contains(S, ",IBMGRAPHICS") || contains(S, "OPTIONS=IBMGRAPHICS")) IBM = true;
+    if (contains(S, ",RAWIO") || contains(S, "OPTIONS=RAWIO")) RAWIO = true;
+    if (contains(S, ",BIOS") || contains(S, "OPTIONS=BIOS")) BIOS = true;
+    if (IBM && (contains(S, ",!IBMGRAPHICS") || contains(S, "OPTIONS=!IBMGRAPHICS"))) IBM = false;
+    if (RAWIO && (contains(S, ",!RAWIO") || contains(S, "OPTIONS=!RAWIO"))) RAWIO = false;
+    if (BIOS && (contains(S, ",!BIOS") || contains(S, "OPTIONS=!BIOS"))) BIOS = false;
+}
+
+void COPYLINE() { CHECK(text_write_line(G, T)); }
+
+// One line of the old configuration, by the continuation state before it.
+void CONVERTLINE() {
+    bool continued = is_continued(S);
+    bool none = !CONTO && !CONTG && !CONTM;
+    if (is_comment(S)) {
+        // A comment never starts, ends or breaks a continuation.
+        COPYLINE();
+    } else if (CONTO || (none && starts_with(S, "OPTIONS"))) {
+        SCANOPTIONS();
+        CONTM = false;
+        if (is_symbol_option(S)) {
+            CONTO = false;
+            CONTG = continued;
+        } else {
+            COPYLINE();
+            CONTO = continued;
+            CONTG = false;
+        }
+    } else if (CONTG || (none && starts_with(S, "GRAPHICS="))) {
+        CONTO = false;
+        CONTM = false;
+        CONTG = continued;
+    } else {
+        COPYLINE();
+        CONTO = false;
+        CONTG = false;
+        CONTM = continued;
+    }
+}
+
+}  // namespace
+
+// ---- The procedures ----------------------------------------------------
+
+void MASSAGE(Line& S) {
+    for (uint8_t i = 0; i < S.len; ++i)
+        if (S.ch[i] >= 'a' && S.ch[i] <= 'z') S.ch[i] = uint8_t(S.ch[i] - ('a' - 'A'));
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < S.len; ++i)
+        if (S.ch[i] != ' ') S.ch[kept++] = S.ch[i];
+    S.len = kept;
+}
+
+bool IOEXIST(const char* S) {
+    static TextFile probe;
+    text_bind(probe, S);
+    if (text_open_read(probe) != IO_OK) return false;
+    text_close(probe);
+    return true;
+}
+
+void UPDATECNF() {
+    if (!IOEXIST(NETHACK_CNF)) {
+        write_line("Error: Can't find NETHACK.CNF.");
+        write_line("       Make sure that you have a NETHACK.CNF file");
+        write_line("       and the install program is being run from");
+        write_line("       the NetHack directory.");
+        program_exit(EXIT_NO_CONFIG);
+    }
+    write_line("Saving NETHACK.CNF to NET-CNF.BAK");
+    if (IOEXIST(NET_CNF_BAK)) {
+        text_bind(F, NET_CNF_BAK);
+        CHECK(text_delete(F));
+    }
+    text_bind(F, NETHACK_CNF);
+    CHECK(text_rename(F, NET_CNF_BAK));
+    CHECK(text_open_read(F));
+    text_bind(G, NETHACK_CNF);
+    CHECK(text_create(G));
+    IBM = RAWIO = BIOS = false;
+    CONTO = CONTG = CONTM = false;
+    write_line("Scanning nethack.cnf file...");
+    while (!text_at_end(F)) {
+        CHECK(text_read_line(F, T));
+        S = T;
+        MASSAGE(S);
+        CONVERTLINE();
+    }
+    if (!RAWIO) CHECK(text_write_line(G, "OPTIONS=rawio"));
+    if (!BIOS) CHECK(text_write_line(G, "OPTIONS=bios"));
+    if (!IBM) CHECK(text_write_line(G, "OPTIONS=IBMgraphics"));
+    CHECK(text_write_line(G, GRAPHICS_LINE));
+    CHECK(text_write_line(G, MONSTERS_LINE));
+    CHECK(text_write_line(G, OBJECTS_LINE));
+    CHECK(text_close(F));
+    CHECK(text_close(G));
+    write_line("Done converting NETHACK.CNF file.");
+}
+
+void WRITEBAT() {
+    static TextFile F;
+    write_line("Creating the NH.BAT file...");
+    text_bind(F, NH_BAT);
+    CHECK(text_create(F));
+    CHECK(text_write_line(F, "@echo off"));
+    CHECK(text_write_line(F, "fnload"));
+    CHECK(text_write_line(F, "nethack %1 %2 %3 %4 %5 %6 %7 %8 %9"));
+    CHECK(text_write_line(F, "pause"));
+    CHECK(text_write_line(F, "mode co80"));
+    CHECK(text_close(F));
+    write_line("NH.BAT created.");
+}
+
+void INSTALL() {
+    console_start(ConsoleMode::Dialogue);
+    CLRSCR();
+    write_line();
+    write_line("Install for Glyphix version 2.3");
+    write_line("Written for NetHack version 3.1");
+    write_line("Glyphix (c) its authors, 1993-1994.");
+    write_line("Free to copy; comes with no warranty.");
+    write_line();
+    write_line("This program will search your nethack.cnf file");
+    write_line("and make the necessary changes.  It will also");
+    write_line("create a batch file called NH.BAT that will");
+    write_line("enable the character set and run nethack for you.");
+    write_line();
+    write_line("Your old nethack.cnf file will be saved as");
+    write_line("net-cnf.bak.  You should have copied all of the");
+    write_line("files in the Glyphix archive into your NetHack");
+    write_line("directory.");
+    write_line();
+    write_text("Do you wish to continue? [yn] (y) ");
+    do {
+        C = READKEY();
+        if (C >= 'a' && C <= 'z') C = uint8_t(C - ('a' - 'A'));
+    } while (C != 'N' && C != 'Y');
+    write_line(&C, 1);
+    write_line();
+    if (C == 'Y') {
+        UPDATECNF();
+        WRITEBAT();
+        write_line("Instalation complete.");
+    } else {
+        write_line("Quitting...");
+    }
+    program_exit(EXIT_DONE);
+}

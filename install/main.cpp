@@ -1,0 +1,3 @@
+#include "install.h"
+
+int main() { INSTALL(); }

@@ -1,0 +1,71 @@
+// The 80x25 colour text console: screen writes in the current colours, the
+// cursor, and the keyboard.  One implementation per platform sits behind
+// screen.h; the logic here is shared by all of them.
+#pragma once
+
+#include <stdint.h>
+
+#include "textline.h"
+
+enum Colour : uint8_t {
+    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
+    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+};
+
+enum : uint8_t {
+    SCREEN_ROWS = 25,
+    SCREEN_COLS = 80,
+    ATTR_FG_MASK = 0x0F,     // foreground, bits 0-3
+    ATTR_BG_MASK = 0x70,     // background, bits 4-6
+    ATTR_BLINK = 0x80,       // never set by the console
+    EXIT_BREAK = 255,        // the exit status after Ctrl-Break
+};
+
+inline constexpr uint8_t attribute(uint8_t fg, uint8_t bg) {
+    return uint8_t((fg & ATTR_FG_MASK) | ((bg << 4) & ATTR_BG_MASK));
+}
+
+enum class ConsoleMode : uint8_t {
+    // A dialogue: keep a text display mode (any other becomes 80x25 colour
+    // text), take the colours from the cell under the cursor, read keys, and
+    // end the program with status 255 on Ctrl-Break.
+    Dialogue,
+    // A painting: light grey on black, output only; the screen is complete
+    // when the program ends.
+    Painter,
+};
+
+// Foreground in bits 0-3, background in bits 4-6; bit 7 stays 0.
+extern uint8_t TEXTATTR;
+
+void console_start(ConsoleMode mode);
+
+void CLRSCR();
+void GOTOXY(uint8_t col, uint8_t row);
+void TEXTCOLOR(uint8_t fg);
+void TEXTBACKGROUND(uint8_t bg);
+
+// Draws each byte at the cursor in the current colours, moving the cursor
+// one column right per byte.  Nothing wraps: bytes past column 80 are not
+// drawn.
+void write_text(const uint8_t* text, uint8_t len);
+// write_text, then a line end: column 1 of the next row, or from row 25 a
+// scroll of the whole screen with a new bottom row blank in TEXTATTR.
+void write_line(const uint8_t* text, uint8_t len);
+
+// Waits for a key, without echo.  An ordinary key gives its character code;
+// an extended key gives 0 and, on the next call, its scan code.
+uint8_t READKEY();
+
+// Constant texts: the length is known at compile time.
+template <unsigned N>
+inline void write_text(const char (&text)[N]) {
+    static_assert(N - 1 <= TEXT_LINE_MAX, "a text fits in one line");
+    write_text(reinterpret_cast<const uint8_t*>(text), uint8_t(N - 1));
+}
+template <unsigned N>
+inline void write_line(const char (&text)[N]) {
+    static_assert(N - 1 <= TEXT_LINE_MAX, "a text fits in one line");
+    write_line(reinterpret_cast<const uint8_t*>(text), uint8_t(N - 1));
+}
+inline void write_line() { write_line(nullptr, 0); }

@@ -1,0 +1,418 @@
+// The PC text screen on a POSIX terminal.  The 80x25 model of cells (a code
+// page 437 byte and an attribute each) is the truth; the terminal is made
+// to show it.  A copy of what the terminal shows lets each frame send only
+// the cells that differ, built in one buffer and written in one go.
+//
+// Control sequences sent, and why:
+//   ESC [ r ; c H   CUP: cursor to row r, column c (ESC [ r H for column 1,
+//                   ESC [ H for the top left)
+//   ESC [ n C       CUF: n columns right, over cells that are already right
+//   CR, CR LF       column 1 of this row, of the next row
+//   ESC [ 0 ; f ; b m
+//                   SGR: reset, then foreground f (30-37, 90-97 for the
+//                   bright colours 8-15, never bold) and background b
+//                   (40-47); 39 and 49 are the terminal's default colours.
+//                   Only the parts that change are sent later.  Indexed
+//                   colours, so that a palette change recolours the screen.
+//   ESC [ m         SGR 0: default colours, and at the end of the program
+//   ESC [ 2 J       ED: erase the whole visible terminal, in the current
+//                   background (bce), for a clear screen
+//   ESC [ 1 ; 25 r  DECSTBM: on a terminal of more than 25 rows, confine a
+//                   scroll to rows 1-25 ...
+//   ESC D           IND: ... at the bottom row: rows move up one, the new
+//                   row is blank in the current background ...
+//   ESC [ r         DECSTBM: ... and give the whole terminal back.
+//
+// Colours: the PC numbers colours blue-first (1 blue, 4 red); SGR numbers
+// them red-first.  A dialogue starts in the terminal's own colours: the
+// light grey on black that the model holds (07h) shows in the terminal's
+// default colours.  A painting shows every colour as itself.
+//
+// Size: the model stays 80x25, anchored at the top left.  On a smaller
+// terminal the cells outside it are not drawn, and nothing wraps.
+//
+// Without a controlling terminal the texts go to standard error as plain
+// UTF-8, with line ends, without positions or colours.
+#include "screen.h"
+
+#include "console_posix.h"
+#include "cp437.h"
+#include "keyboard.h"
+#include "tty.h"
+
+namespace {
+
+// ---- State ------------------------------------------------------------
+
+constexpr int ESC_WAIT_MS = 50;    // the rest of a key sequence arrives within this
+constexpr int OUT_SIZE = 32768;    // one whole frame in any colours
+constexpr int PEN_UNKNOWN = -1;
+constexpr int PEN_DEFAULT = -2;
+constexpr int SGR_FG = 30, SGR_FG_BRIGHT = 90, SGR_BG = 40, SGR_FG_DEFAULT = 39, SGR_BG_DEFAULT = 49;
+
+// PC colour number to SGR colour index.
+const uint8_t SGR_INDEX[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+struct Cell {
+    uint8_t ch;
+    uint8_t attr;
+    bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
+};
+
+Cell model[SCREEN_ROWS][SCREEN_COLS];
+Cell shown[SCREEN_ROWS][SCREEN_COLS];  // what the terminal shows, where shown_valid
+bool shown_valid = false;
+
+bool started = false;
+bool on_terminal = false;
+bool dialogue = false;
+int term_rows = SCREEN_ROWS, term_cols = SCREEN_COLS;
+int vis_rows = SCREEN_ROWS, vis_cols = SCREEN_COLS;  // model cells the terminal has
+
+bool clear_pending = false;
+uint8_t clear_attr = 0;
+
+int cursor_row = 1, cursor_col = 1;  // the model's cursor, 1-based
+
+int pen_fg = PEN_UNKNOWN, pen_bg = PEN_UNKNOWN;  // SGR state of the terminal
+int at_row = -1, at_col = -1;                    // terminal cursor, 0-based; -1 unknown
+
+uint8_t out[OUT_SIZE];
+int out_len = 0;
+
+KeyDecoder decoder;
+
+// ---- Output buffer ----------------------------------------------------
+
+void flush() {
+    if (out_len > 0) tty::write_all(out, size_t(out_len));
+    out_len = 0;
+}
+
+void emit(const char* s, int n) {
+    if (out_len + n > OUT_SIZE) flush();
+    for (int i = 0; i < n; ++i) out[out_len++] = uint8_t(s[i]);
+}
+
+template <int N>
+void emit(const char (&s)[N]) { emit(s, N - 1); }
+
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+void emit_number(int n) {
+    char d[3];
+    int len = digits(n);
+    for (int i = len - 1; i >= 0; --i, n /= 10) d[i] = char('0' + n % 10);
+    emit(d, len);
+}
+
+void emit_glyph(uint8_t ch) {
+    uint8_t g[3];
+    size_t n = cp437_to_utf8(ch, g);
+    emit(reinterpret_cast<const char*>(g), int(n));
+}
+
+int glyph_len(uint8_t ch) {
+    uint8_t g[3];
+    return int(cp437_to_utf8(ch, g));
+}
+
+// ---- Colours ----------------------------------------------------------
+
+int fg_of(uint8_t attr) {
+    uint8_t fg = attr & ATTR_FG_MASK;
+    return dialogue && fg == LIGHTGRAY ? PEN_DEFAULT : SGR_INDEX[fg];
+}
+
+int bg_of(uint8_t attr) {
+    uint8_t bg = uint8_t((attr & ATTR_BG_MASK) >> 4);
+    return dialogue && bg == BLACK ? PEN_DEFAULT : SGR_INDEX[bg];
+}
+
+bool pen_is(uint8_t attr) { return pen_fg == fg_of(attr) && pen_bg == bg_of(attr); }
+
+void set_pen(uint8_t attr) {
+    int fg = fg_of(attr), bg = bg_of(attr);
+    if (fg == pen_fg && bg == pen_bg) return;
+    if (fg == PEN_DEFAULT && bg == PEN_DEFAULT) {
+        emit("\x1b[m");
+    } else {
+        bool reset = pen_fg == PEN_UNKNOWN || pen_bg == PEN_UNKNOWN;
+        emit("\x1b[");
+        bool first = true;
+        if (reset) {
+            emit("0");
+            first = false;
+        }
+        if (fg != pen_fg && !(reset && fg == PEN_DEFAULT)) {
+            if (!first) emit(";");
+            first = false;
+            emit_number(fg == PEN_DEFAULT ? SGR_FG_DEFAULT : fg < 8 ? SGR_FG + fg : SGR_FG_BRIGHT + fg - 8);
+        }
+        if (bg != pen_bg && !(reset && bg == PEN_DEFAULT)) {
+            if (!first) emit(";");
+            emit_number(bg == PEN_DEFAULT ? SGR_BG_DEFAULT : SGR_BG + bg);
+        }
+        emit("m");
+    }
+    pen_fg = fg;
+    pen_bg = bg;
+    tty::colours_in_use(!(fg == PEN_DEFAULT && bg == PEN_DEFAULT));
+}
+
+// ---- Cursor -----------------------------------------------------------
+
+int cup_cost(int r, int c) {
+    if (r == 0 && c == 0) return 3;
+    return 3 + digits(r + 1) + (c == 0 ? 0 : 1 + digits(c + 1));
+}
+
+int cuf_cost(int n) { return n == 1 ? 3 : 3 + digits(n); }
+
+void emit_cup(int r, int c) {
+    emit("\x1b[");
+    if (r != 0 || c != 0) emit_number(r + 1);
+    if (c != 0) {
+        emit(";");
+        emit_number(c + 1);
+    }
+    emit("H");
+}
+
+void emit_cuf(int n) {
+    emit("\x1b[");
+    if (n != 1) emit_number(n);
+    emit("C");
+}
+
+// The cheapest way from where the terminal's cursor is to (r, c): a
+// position, a move right, a line end, or drawing again the cells in
+// between when they are right already and in the current colours.
+void move_to(int r, int c) {
+    if (at_row == r && at_col == c) return;
+    int best = cup_cost(r, c);
+    enum { CUP, CUF, REDRAW, CR, CRLF } how = CUP;
+    if (at_row == r && at_col >= 0 && at_col < c) {
+        int gap = c - at_col;
+        if (cuf_cost(gap) < best) {
+            best = cuf_cost(gap);
+            how = CUF;
+        }
+        if (shown_valid) {
+            int cost = 0;
+            for (int k = at_col; k < c && cost <= best; ++k) {
+                const Cell& cell = model[r][k];
+                if (!(cell == shown[r][k]) || !pen_is(cell.attr)) cost = best + 1;
+                else cost += glyph_len(cell.ch);
+            }
+            if (cost <= best) {
+                best = cost;
+                how = REDRAW;
+            }
+        }
+    } else if (at_row == r && at_col >= 0 && c == 0) {
+        how = CR;
+    } else if (at_row >= 0 && r == at_row + 1 && c == 0) {
+        how = CRLF;  // r is inside the terminal, so the line feed cannot scroll
+    }
+    switch (how) {
+    case CUP: emit_cup(r, c); break;
+    case CUF: emit_cuf(c - at_col); break;
+    case CR: emit("\r"); break;
+    case CRLF: emit("\r\n"); break;
+    case REDRAW:
+        for (int k = at_col; k < c; ++k) emit_glyph(model[r][k].ch);
+        break;
+    }
+    at_row = r;
+    at_col = c;
+}
+
+// ---- Frames -----------------------------------------------------------
+
+void blank(Cell* row, int n, uint8_t attr) {
+    for (int i = 0; i < n; ++i) row[i] = Cell{' ', attr};
+}
+
+void measure() {
+    tty::window(term_rows, term_cols);
+    vis_rows = term_rows < SCREEN_ROWS ? term_rows : SCREEN_ROWS;
+    vis_cols = term_cols < SCREEN_COLS ? term_cols : SCREEN_COLS;
+}
+
+// After a resize or a stop, nothing of the terminal can be trusted.
+void look_at_signals() {
+    bool resized = tty::take_resized();
+    bool resumed = tty::take_resumed();
+    if (resized) measure();
+    if (resized || resumed) {
+        shown_valid = false;
+        at_row = at_col = -1;
+        pen_fg = pen_bg = PEN_UNKNOWN;
+    }
+}
+
+// Sends the cells in which the model and the terminal differ.
+void draw_cells() {
+    look_at_signals();
+    if (clear_pending) {
+        clear_pending = false;
+        set_pen(clear_attr);
+        emit("\x1b[2J");
+    }
+    for (int r = 0; r < vis_rows; ++r) {
+        for (int c = 0; c < vis_cols; ++c) {
+            const Cell& cell = model[r][c];
+            if (shown_valid && cell == shown[r][c]) continue;
+            move_to(r, c);
+            set_pen(cell.attr);
+            emit_glyph(cell.ch);
+            shown[r][c] = cell;
+            if (++at_col >= term_cols) at_row = at_col = -1;  // the terminal may wrap
+        }
+    }
+    shown_valid = true;
+}
+
+void place_cursor() {
+    int r = cursor_row - 1, c = cursor_col - 1;
+    if (r >= vis_rows) r = vis_rows - 1;
+    if (c >= vis_cols) c = vis_cols - 1;
+    move_to(r, c);
+}
+
+void frame() {
+    if (!on_terminal) return;
+    draw_cells();
+    place_cursor();
+}
+
+}  // namespace
+
+// ---- The screen -------------------------------------------------------
+
+uint8_t screen_start(ConsoleMode mode) {
+    dialogue = mode == ConsoleMode::Dialogue;
+    started = true;
+    on_terminal = tty::start(dialogue);
+    measure();
+    for (auto& row : model) blank(row, SCREEN_COLS, attribute(LIGHTGRAY, BLACK));
+    shown_valid = false;
+    return attribute(LIGHTGRAY, BLACK);
+}
+
+void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
+    Cell* cells = &model[row - 1][col - 1];
+    for (uint8_t i = 0; i < len; ++i) cells[i] = Cell{text[i], attr};
+    if (!on_terminal)
+        for (uint8_t i = 0; i < len; ++i) emit_glyph(text[i]);
+}
+
+void screen_line_end() {
+    if (!on_terminal) emit("\n");
+}
+
+void screen_clear(uint8_t attr) {
+    for (auto& row : model) blank(row, SCREEN_COLS, attr);
+    if (!on_terminal) return;
+    // Whatever was waiting to be drawn is covered by the clear.
+    for (auto& row : shown) blank(row, SCREEN_COLS, attr);
+    shown_valid = true;
+    clear_pending = true;
+    clear_attr = attr;
+}
+
+void screen_scroll(uint8_t attr) {
+    if (on_terminal) {
+        draw_cells();  // what is pending belongs to the rows before the scroll
+        set_pen(attr);
+        bool region = term_rows > SCREEN_ROWS;
+        if (region) emit("\x1b[1;25r");
+        at_row = at_col = -1;  // DECSTBM homes the cursor
+        move_to(vis_rows - 1, 0);
+        emit("\x1b" "D");
+        if (region) {
+            emit("\x1b[r");
+            at_row = at_col = 0;
+        }
+        for (int r = 0; r + 1 < vis_rows; ++r)
+            for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + 1][c];
+        blank(shown[vis_rows - 1], vis_cols, attr);
+    }
+    for (int r = 0; r + 1 < SCREEN_ROWS; ++r)
+        for (int c = 0; c < SCREEN_COLS; ++c) model[r][c] = model[r + 1][c];
+    blank(model[SCREEN_ROWS - 1], SCREEN_COLS, attr);
+}
+
+void screen_sync(uint8_t row, uint8_t col) {
+    cursor_row = row;
+    cursor_col = col;
+    // A dialogue shows each operation at once; a painting shows the
+    // finished screen in one frame at the end.
+    if (dialogue) {
+        frame();
+        flush();
+    }
+}
+
+ScreenCell screen_cell(uint8_t row, uint8_t col) {
+    const Cell& c = model[row - 1][col - 1];
+    return ScreenCell{c.ch, c.attr};
+}
+
+void screen_end() {
+    if (!started) return;
+    frame();
+    if (on_terminal && !(pen_fg == PEN_DEFAULT && pen_bg == PEN_DEFAULT) && pen_fg != PEN_UNKNOWN) {
+        emit("\x1b[m");
+        pen_fg = pen_bg = PEN_DEFAULT;
+        tty::colours_in_use(false);
+    }
+    flush();
+}
+
+// ---- The keyboard -----------------------------------------------------
+
+uint16_t keyboard_read() {
+    frame();
+    flush();
+    bool decode = tty::keys_from_terminal();
+    for (;;) {
+        uint16_t key;
+        if (decoder.pop(key)) return key;
+        if (tty::break_noted()) return 0;
+        uint8_t buf[64];
+        size_t got = 0;
+        // A pipe gives one byte a key, and no more is taken from it.
+        tty::Input in = tty::read_keys(buf, decode ? sizeof buf : 1, got,
+                                       decode && decoder.waiting() ? ESC_WAIT_MS : -1);
+        switch (in) {
+        case tty::Input::Bytes:
+            for (size_t i = 0; i < got; ++i) {
+                if (decode) decoder.feed(buf[i]);
+                else return buf[i];
+            }
+            break;
+        case tty::Input::Timeout:
+            decoder.timeout();
+            break;
+        case tty::Input::End:
+            tty::note_break();  // no more keys will come: end as a break does
+            break;
+        case tty::Input::Signal:
+            if (!tty::break_noted()) {
+                frame();
+                flush();
+            }
+            break;
+        }
+    }
+}
+
+bool break_pending() { return tty::break_noted(); }
+
+void break_clear() {
+    tty::clear_break();
+    decoder.clear();
+    tty::discard_input();
+}

@@ -1,0 +1,247 @@
+// The controlling terminal.  Output goes to /dev/tty, never to standard
+// output, so that standard output carries only what the program itself
+// prints there.
+//
+// Modes: with keys, ICANON, ECHO, ECHONL and IEXTEN are cleared (no line
+// editing, no echo, no Ctrl+V), and ICRNL, INLCR, IGNCR and IXON (Enter
+// gives CR as on the PC; Ctrl+S and Ctrl+Q are keys).  ISIG stays, so the
+// interrupt key (normally Ctrl+C) is the PC's Ctrl-Break: SIGINT.  OPOST
+// stays as found: the console positions the cursor itself.
+//
+// Signals:
+//   SIGINT             noted; the console acts on it at its next key read
+//                      or write
+//   SIGWINCH           noted; the next frame is drawn for the new size
+//   SIGTSTP            modes restored, the program stops; when continued,
+//                      raw mode is back and the screen is drawn again
+//   SIGCONT            raw mode again, screen drawn again
+//   SIGTERM, SIGHUP, SIGQUIT
+//                      modes restored, then the signal's own action
+//
+// The one sequence written here is SGR 0 (ESC [ m), resetting the colours
+// when a signal ends the program while they are changed; a normal end
+// resets them in its last frame.
+#include "tty.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tty {
+namespace {
+
+int tty_fd = -1;
+
+// Up to two terminals take raw mode: the controlling one and standard
+// input, when that is another terminal.
+struct Saved {
+    int fd;
+    termios modes;
+};
+Saved saved[2];
+int nsaved = 0;
+bool raw_wanted = false;
+
+volatile sig_atomic_t break_flag = 0;
+volatile sig_atomic_t resized_flag = 0;
+volatile sig_atomic_t resumed_flag = 0;
+volatile sig_atomic_t colours_changed = 0;
+
+const char SGR_RESET[] = "\x1b[m";
+
+void set_raw() {
+    for (int i = 0; i < nsaved; ++i) {
+        termios t = saved[i].modes;
+        t.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | IEXTEN));
+        t.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON));
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(saved[i].fd, TCSANOW, &t);
+    }
+}
+
+void save_modes(int fd) {
+    if (nsaved == 2 || !isatty(fd)) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    for (int i = 0; i < nsaved; ++i) {
+        struct stat other;
+        if (fstat(saved[i].fd, &other) == 0 && other.st_rdev == st.st_rdev) return;
+    }
+    if (tcgetattr(fd, &saved[nsaved].modes) != 0) return;
+    saved[nsaved++].fd = fd;
+}
+
+// ---- Signal handlers --------------------------------------------------
+
+void on_break(int) { break_flag = 1; }
+void on_resize(int) { resized_flag = 1; }
+
+void on_continue(int) {
+    int keep = errno;
+    if (raw_wanted) set_raw();
+    resumed_flag = 1;
+    errno = keep;
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a wait for keys returns to look at the flags
+    sigaction(sig, &sa, nullptr);
+}
+
+void on_stop(int) {
+    int keep = errno;
+    restore();
+    // Stop for real, with the default action; this returns on SIGCONT.
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    kill(getpid(), SIGTSTP);
+    install(SIGTSTP, on_stop);
+    errno = keep;
+}
+
+void on_fatal(int sig) {
+    restore();
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+void restore_at_exit() { restore(); }
+
+}  // namespace
+
+// ---- Start and end ----------------------------------------------------
+
+bool start(bool keys) {
+    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty_fd >= 0 && !isatty(tty_fd)) {
+        close(tty_fd);
+        tty_fd = -1;
+    }
+    if (keys) {
+        if (tty_fd >= 0) save_modes(tty_fd);
+        save_modes(STDIN_FILENO);
+        raw_wanted = true;
+    }
+    // Registered once, for every way out: exit, and the signals below.
+    atexit(restore_at_exit);
+    install(SIGINT, on_break);
+    install(SIGWINCH, on_resize);
+    install(SIGCONT, on_continue);
+    install(SIGTSTP, on_stop);
+    install(SIGTERM, on_fatal);
+    install(SIGHUP, on_fatal);
+    install(SIGQUIT, on_fatal);
+    if (raw_wanted) set_raw();
+    return tty_fd >= 0;
+}
+
+void restore() {
+    int keep = errno;
+    for (int i = nsaved - 1; i >= 0; --i) tcsetattr(saved[i].fd, TCSANOW, &saved[i].modes);
+    if (tty_fd >= 0 && colours_changed) {
+        colours_changed = 0;
+        ssize_t ignored = write(tty_fd, SGR_RESET, sizeof SGR_RESET - 1);
+        (void)ignored;
+    }
+    errno = keep;
+}
+
+bool present() { return tty_fd >= 0; }
+
+void colours_in_use(bool in_use) { colours_changed = in_use; }
+
+void window(int& rows, int& cols) {
+    winsize ws = {};
+    if (tty_fd >= 0 && ioctl(tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    } else {
+        rows = 25;
+        cols = 80;
+    }
+}
+
+// ---- Output -----------------------------------------------------------
+
+void write_all(const uint8_t* bytes, size_t len) {
+    int fd = tty_fd >= 0 ? tty_fd : STDERR_FILENO;
+    while (len > 0) {
+        ssize_t n = write(fd, bytes, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing more to show
+        bytes += n;
+        len -= size_t(n);
+    }
+}
+
+// ---- Keys -------------------------------------------------------------
+
+bool keys_from_terminal() { return isatty(STDIN_FILENO); }
+
+Input read_keys(uint8_t* buf, size_t cap, size_t& got, int timeout_ms) {
+    got = 0;
+    // The flags are looked at with the signals held back, and ppoll lets
+    // them in only while it waits: a signal between the two is not lost.
+    sigset_t held, old;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGWINCH);
+    sigaddset(&held, SIGCONT);
+    sigprocmask(SIG_BLOCK, &held, &old);
+    if (break_flag || resized_flag || resumed_flag) {
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return Input::Signal;
+    }
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    timespec ts = {timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
+    int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (r < 0) return errno == EINTR ? Input::Signal : Input::End;
+    if (r == 0) return Input::Timeout;
+    ssize_t n = read(STDIN_FILENO, buf, cap);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Signal;
+    if (n <= 0) return Input::End;
+    got = size_t(n);
+    return Input::Bytes;
+}
+
+void discard_input() {
+    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+    if (tty_fd >= 0) tcflush(tty_fd, TCIFLUSH);
+}
+
+bool break_noted() { return break_flag != 0; }
+void note_break() { break_flag = 1; }
+void clear_break() { break_flag = 0; }
+
+bool take_resized() {
+    bool r = resized_flag != 0;
+    resized_flag = 0;
+    return r;
+}
+
+bool take_resumed() {
+    bool r = resumed_flag != 0;
+    resumed_flag = 0;
+    return r;
+}
+
+}  // namespace tty

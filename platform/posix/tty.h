@@ -1,0 +1,51 @@
+// The controlling terminal: its modes, its size, the signals that reach a
+// program on it, and putting everything back on every way out.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace tty {
+
+// Opens the controlling terminal.  With keys, the terminal goes into raw
+// mode without echo, keeping the interrupt key.  False when the program
+// has no controlling terminal.
+bool start(bool keys);
+
+bool present();
+
+// Rows and columns that the terminal shows.
+void window(int& rows, int& cols);
+
+// Writes everything, to the terminal, or to standard error when there is
+// none.
+void write_all(const uint8_t* bytes, size_t len);
+
+// Keys come from standard input; true when it is a terminal that sends
+// key sequences, false for a pipe or a file, one byte a key.
+bool keys_from_terminal();
+
+enum class Input { Bytes, Timeout, End, Signal };
+// Waits for key bytes; timeout_ms < 0 waits for ever.  Returns Signal when
+// a break, a resize or a resume has been noted.
+Input read_keys(uint8_t* buf, size_t cap, size_t& got, int timeout_ms);
+
+// Drops the keys that the terminal holds unread.
+void discard_input();
+
+// Flags noted by the signal handlers.
+bool break_noted();
+void note_break();
+void clear_break();
+bool take_resized();
+bool take_resumed();
+
+// Whether the terminal's colours differ from its defaults just now, so
+// that an end by a signal resets them.
+void colours_in_use(bool in_use);
+
+// Terminal modes as found, and colours reset where they were changed;
+// safe in a signal handler.
+void restore();
+
+}  // namespace tty

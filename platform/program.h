@@ -1,0 +1,13 @@
+// How a program ends, and its standard output.
+#pragma once
+
+#include <stdint.h>
+
+// Ends the program with an exit status.  The screen keeps its content and
+// cursor; the console gives the terminal or the interrupt vectors back as
+// it found them.
+[[noreturn]] void program_exit(uint8_t status);
+
+// Writes to standard output, outside the console: no colour, no screen
+// model, and wherever standard output is redirected.
+void stdout_write(const uint8_t* bytes, uint8_t len);

@@ -1,0 +1,153 @@
+// Text files in DOS form over the system's handle calls.  One reader and
+// one writer for every platform, so the same input gives the same lines
+// everywhere.
+#include "textfile.h"
+
+namespace {
+
+enum : uint8_t { LF = 0x0A, CR = 0x0D, CTRL_Z = 0x1A };
+
+static_assert(TEXT_BUFFER_SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF fit in the buffer");
+
+// ---- Reading ------------------------------------------------------------
+
+// Makes the next byte available in buf.  False at the physical end of the
+// file, and on a read failure, which is kept in pending for the next read.
+bool fill(TextFile& f) {
+    if (f.pos < f.fill) return true;
+    if (f.physical_end || f.pending != IO_OK) return false;
+    uint32_t got = 0;
+    IoError e = sys_read(f.handle, f.buf, TEXT_BUFFER_SIZE, got);
+    f.pos = 0;
+    f.fill = 0;
+    if (e != IO_OK) {
+        f.pending = e;
+        return false;
+    }
+    if (got == 0) {
+        f.physical_end = true;
+        return false;
+    }
+    f.fill = got;
+    return true;
+}
+
+IoError take_pending(TextFile& f) {
+    IoError e = f.pending;
+    f.pending = IO_OK;
+    return e;
+}
+
+// ---- Writing ------------------------------------------------------------
+
+IoError flush(TextFile& f) {
+    uint32_t len = f.fill;
+    if (len == 0) return IO_OK;
+    f.fill = 0;
+    uint32_t stored = 0;
+    IoError e = sys_write(f.handle, f.buf, len, stored);
+    if (e != IO_OK) return e;
+    return stored < len ? IO_DISK_FULL : IO_OK;
+}
+
+void reset_buffer(TextFile& f, FileState state) {
+    f.state = state;
+    f.physical_end = false;
+    f.pending = IO_OK;
+    f.pos = 0;
+    f.fill = 0;
+}
+
+}  // namespace
+
+// ---- Operations ---------------------------------------------------------
+
+void text_bind(TextFile& f, const char* name) {
+    f.name = name;
+    f.handle = -1;
+    reset_buffer(f, FileState::Closed);
+}
+
+IoError text_open_read(TextFile& f) {
+    IoError e = sys_open_read(f.name, f.handle);
+    if (e == IO_OK) reset_buffer(f, FileState::Reading);
+    return e;
+}
+
+IoError text_create(TextFile& f) {
+    IoError e = sys_create(f.name, f.handle);
+    if (e == IO_OK) reset_buffer(f, FileState::Writing);
+    return e;
+}
+
+bool text_at_end(TextFile& f) {
+    if (f.state != FileState::Reading) return true;
+    if (!fill(f)) return f.pending == IO_OK;
+    return f.buf[f.pos] == CTRL_Z;
+}
+
+IoError text_read_line(TextFile& f, Line& line) {
+    line.len = 0;
+    if (f.state != FileState::Reading) return IO_ACCESS_DENIED;
+    uint32_t len = 0;
+    for (;;) {
+        if (!fill(f)) {
+            // The input ends inside this line: it needs no line end.
+            line.len = uint8_t(len);
+            return take_pending(f);
+        }
+        const uint8_t* p = f.buf + f.pos;
+        const uint8_t* end = f.buf + f.fill;
+        // Bytes past the 255th are skipped up to the line end.
+        while (p < end) {
+            uint8_t b = *p;
+            if (b <= CTRL_Z && (b == CR || b == LF || b == CTRL_Z)) break;
+            if (len < TEXT_LINE_MAX) line.ch[len++] = b;
+            ++p;
+        }
+        f.pos = uint32_t(p - f.buf);
+        if (p == end) continue;
+        line.len = uint8_t(len);
+        uint8_t b = *p;
+        if (b == CTRL_Z) return IO_OK;  // stays unread: the input ends here
+        ++f.pos;
+        // CR LF is one line end.  A failure while looking for the LF
+        // belongs to the next read, not to this complete line.
+        if (b == CR && fill(f) && f.buf[f.pos] == LF) ++f.pos;
+        return IO_OK;
+    }
+}
+
+IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len) {
+    if (f.state != FileState::Writing) return IO_ACCESS_DENIED;
+    if (f.fill + len + 2 > TEXT_BUFFER_SIZE) {
+        IoError e = flush(f);
+        if (e != IO_OK) return e;
+    }
+    __builtin_memcpy(f.buf + f.fill, bytes, len);
+    f.fill += len;
+    f.buf[f.fill++] = CR;
+    f.buf[f.fill++] = LF;
+    return IO_OK;
+}
+
+IoError text_close(TextFile& f) {
+    if (f.state == FileState::Closed) return IO_OK;
+    IoError e = f.state == FileState::Writing ? flush(f) : IO_OK;
+    IoError c = sys_close(f.handle);
+    reset_buffer(f, FileState::Closed);
+    f.handle = -1;
+    return e != IO_OK ? e : c;
+}
+
+IoError text_rename(TextFile& f, const char* new_name) {
+    if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
+    IoError e = sys_rename(f.name, new_name);
+    if (e == IO_OK) f.name = new_name;
+    return e;
+}
+
+IoError text_delete(TextFile& f) {
+    if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
+    return sys_delete(f.name);
+}

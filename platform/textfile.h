@@ -1,0 +1,60 @@
+// Text files in DOS form: lines of single bytes ended by CR LF, read and
+// written through a buffer held in the file itself.  Every operation gives
+// an error code (ioerror.h); none stops the program.
+#pragma once
+
+#include <stdint.h>
+
+#include "ioerror.h"
+#include "platform_config.h"
+#include "sysfile.h"
+#include "textline.h"
+
+#ifndef TEXT_BUFFER_SIZE
+#error "platform_config.h must set TEXT_BUFFER_SIZE, the bytes a text file buffers"
+#endif
+
+enum class FileState : uint8_t { Closed, Reading, Writing };
+
+struct TextFile {
+    const char* name;     // used unchanged, relative to the current directory
+    FileHandle handle;
+    FileState state;
+    bool physical_end;    // the last read of the file gave no bytes
+    IoError pending;      // a read failure met by the end test, given by the next read
+    uint32_t pos;         // next byte of buf to read
+    uint32_t fill;        // bytes held in buf
+    uint8_t buf[TEXT_BUFFER_SIZE];
+};
+
+// Names the file; opens nothing.
+void text_bind(TextFile& f, const char* name);
+// Read access only; the file is not changed.
+IoError text_open_read(TextFile& f);
+// An existing file of that name is emptied, otherwise a new one is made.
+IoError text_create(TextFile& f);
+// True at the physical end of the file and when the next byte is Ctrl-Z.
+// A read failure here comes back from the next text_read_line.
+bool text_at_end(TextFile& f);
+// The bytes up to the next line end, at most 255 of them; the rest of a
+// longer line is skipped.  CR LF, a lone CR and a lone LF each end a line,
+// Ctrl-Z ends the line and the input, and the last line needs no line end.
+IoError text_read_line(TextFile& f, Line& line);
+// The bytes, then CR LF.  Output reaches the disk at the latest at close.
+IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);
+// Writes what is still buffered; writes no Ctrl-Z.
+IoError text_close(TextFile& f);
+// Gives the closed file a new name, and binds the handle to it.  Never
+// replaces an existing file.
+IoError text_rename(TextFile& f, const char* new_name);
+// Removes the closed file of the bound name.
+IoError text_delete(TextFile& f);
+
+inline IoError text_write_line(TextFile& f, const Line& line) {
+    return text_write_line(f, line.ch, line.len);
+}
+template <unsigned N>
+inline IoError text_write_line(TextFile& f, const char (&text)[N]) {
+    static_assert(N - 1 <= TEXT_LINE_MAX, "a text fits in one line");
+    return text_write_line(f, reinterpret_cast<const uint8_t*>(text), uint8_t(N - 1));
+}
