@@ -1,0 +1,6 @@
+#include "palette.h"
+
+int main() {
+    load_palette();
+    return 0;
+}

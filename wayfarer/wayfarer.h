@@ -1,0 +1,6 @@
+// The role menu of the NetHack start screen.
+#pragma once
+
+// Paints the whole menu through the console.  The cursor is left at
+// row 19, column 1, and the colours at light grey on magenta.
+void paint_menu();
