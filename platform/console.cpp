@@ -76,6 +76,9 @@ void GOTOXY(uint8_t col, uint8_t row) {
     screen_sync(cursor_row, cursor_col);
 }
 
+uint8_t WHEREX() { return cursor_col; }
+uint8_t WHEREY() { return cursor_row; }
+
 void TEXTCOLOR(uint8_t fg) {
     TEXTATTR = uint8_t((TEXTATTR & ATTR_BG_MASK) | (fg & ATTR_FG_MASK));
 }
