@@ -2,6 +2,7 @@
 // by the tests of every build of the installer.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct ConvertCase {
     std::string old_cnf;
     std::vector<std::string> new_lines;   // before the symbol lines
 };
+
+inline void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 inline const std::string LONG_300 = std::string(300, 'x');
 inline const std::string FIRST_255 = std::string(255, 'x');

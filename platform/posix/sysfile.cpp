@@ -17,7 +17,8 @@
 // any case.
 //
 // errno to DOS codes:
-//   ENOENT                                   2   file not found
+//   ENOENT                                   2   file not found, or 3 when
+//                                                a directory of the path is missing
 //   ENOTDIR, ENAMETOOLONG, ELOOP             3   path not found
 //   EMFILE, ENFILE                           4   too many open files
 //   EACCES, EPERM, EISDIR, EEXIST, EBUSY,
@@ -49,6 +50,25 @@ IoError dos_code(int err) {
     case ENXIO: case ENODEV: case ENOMEDIUM: return IO_NOT_READY;
     default: return IO_GENERAL_FAILURE;
     }
+}
+
+// A missing file is 2, but a missing directory on the way to it is 3, as
+// DOS tells them apart.
+IoError missing_code(const char* path) {
+    const char* slash = strrchr(path, '/');
+    if (slash == nullptr || slash == path) return IO_FILE_NOT_FOUND;
+    char dir[4096];
+    size_t n = size_t(slash - path);
+    if (n >= sizeof dir) return IO_PATH_NOT_FOUND;
+    memcpy(dir, path, n);
+    dir[n] = 0;
+    struct stat st;
+    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) ? IO_FILE_NOT_FOUND : IO_PATH_NOT_FOUND;
+}
+
+IoError failure(const char* path) {
+    int err = errno;
+    return err == ENOENT ? missing_code(path) : dos_code(err);
 }
 
 // ---- Names ------------------------------------------------------------
@@ -140,7 +160,7 @@ IoError open_file(const char* path, int flags, FileHandle& handle) {
     int fd;
     do fd = open(path, flags | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return dos_code(errno);
+    if (fd < 0) return failure(path);
     handle = fd;
     return IO_OK;
 }
@@ -152,7 +172,7 @@ IoError open_file(const char* path, int flags, FileHandle& handle) {
 IoError sys_open_read(const char* name, FileHandle& handle) {
     Name buf;
     const char* path = resolve(name, buf);
-    FileHandle fd;
+    FileHandle fd = -1;
     IoError e = open_file(path, O_RDONLY | O_NONBLOCK, fd);
     if (e != IO_OK) return e;
     struct stat st;
@@ -210,10 +230,10 @@ IoError sys_rename(const char* from, const char* to) {
         remember(to, target);
         return IO_OK;
     }
-    if (errno != EINVAL && errno != ENOSYS) return dos_code(errno);
+    if (errno != EINVAL && errno != ENOSYS) return failure(path);
     // A file system without RENAME_NOREPLACE: a new link cannot replace
     // anything either.
-    if (link(path, target) != 0) return dos_code(errno);
+    if (link(path, target) != 0) return failure(path);
     if (unlink(path) != 0) {
         int err = errno;
         unlink(target);
@@ -228,6 +248,6 @@ IoError sys_delete(const char* name) {
     const char* path = resolve(name, buf);
     struct stat st;
     if (lstat(path, &st) == 0 && (read_only(st) || S_ISDIR(st.st_mode))) return IO_ACCESS_DENIED;
-    if (unlink(path) != 0) return dos_code(errno);
+    if (unlink(path) != 0) return failure(path);
     return IO_OK;
 }

@@ -1,0 +1,246 @@
+// Text files with DOS semantics on POSIX: names without case, read-only
+// files also for root, rename that never replaces, the line rules, and
+// the error codes.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "textfile.h"
+
+inline void PrintTo(IoError e, std::ostream* os) { *os << int(e); }
+
+namespace {
+
+class Files : public testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(old_); }
+
+    // Every line of a file, read as the installer reads it.
+    static std::vector<std::string> read_lines(const char* name) {
+        static TextFile f;
+        text_bind(f, name);
+        EXPECT_EQ(text_open_read(f), IO_OK);
+        std::vector<std::string> lines;
+        static Line l;
+        while (!text_at_end(f)) {
+            EXPECT_EQ(text_read_line(f, l), IO_OK);
+            lines.emplace_back(reinterpret_cast<const char*>(l.ch), l.len);
+        }
+        EXPECT_EQ(text_close(f), IO_OK);
+        return lines;
+    }
+
+    static IoError create_with(const char* name, const std::vector<std::string>& lines) {
+        static TextFile f;
+        text_bind(f, name);
+        IoError e = text_create(f);
+        if (e != IO_OK) return e;
+        for (const auto& s : lines) {
+            e = text_write_line(f, reinterpret_cast<const uint8_t*>(s.data()), uint8_t(s.size()));
+            if (e != IO_OK) return e;
+        }
+        return text_close(f);
+    }
+
+    static IoError open_read(const char* name) {
+        static TextFile f;
+        text_bind(f, name);
+        IoError e = text_open_read(f);
+        if (e == IO_OK) text_close(f);
+        return e;
+    }
+
+    static IoError rename_to(const char* from, const char* to) {
+        static TextFile f;
+        text_bind(f, from);
+        return text_rename(f, to);
+    }
+
+    static IoError erase(const char* name) {
+        static TextFile f;
+        text_bind(f, name);
+        return text_delete(f);
+    }
+
+    TempDir dir_;
+    std::filesystem::path old_;
+};
+
+// ---- Error codes --------------------------------------------------------
+
+TEST_F(Files, MissingFilesAndPaths) {
+    EXPECT_EQ(open_read("missing.cnf"), IO_FILE_NOT_FOUND);
+    EXPECT_EQ(open_read("nodir/missing.cnf"), IO_PATH_NOT_FOUND);
+    EXPECT_EQ(create_with("nodir/new.cnf", {"x"}), IO_PATH_NOT_FOUND);
+    EXPECT_EQ(erase("missing.cnf"), IO_FILE_NOT_FOUND);
+    EXPECT_EQ(rename_to("missing.cnf", "other.cnf"), IO_FILE_NOT_FOUND);
+}
+
+TEST_F(Files, ReadOnlyFileCannotBeCreatedOrDeletedEvenByRoot) {
+    write_file("NH.BAT", "old launcher\r\n");
+    chmod("NH.BAT", 0444);
+    EXPECT_EQ(create_with("nh.bat", {"@echo off"}), IO_ACCESS_DENIED);
+    EXPECT_EQ(erase("nh.bat"), IO_ACCESS_DENIED);
+    EXPECT_EQ(read_file("NH.BAT"), "old launcher\r\n");
+    EXPECT_EQ(open_read("nh.bat"), IO_OK) << "read-only is still readable";
+}
+
+TEST_F(Files, DirectoriesAreNoTextFiles) {
+    mkdir("folder", 0755);
+    EXPECT_EQ(open_read("folder"), IO_ACCESS_DENIED);
+    EXPECT_EQ(create_with("folder", {"x"}), IO_ACCESS_DENIED);
+    EXPECT_EQ(erase("folder"), IO_ACCESS_DENIED);
+    EXPECT_TRUE(std::filesystem::is_directory("folder"));
+}
+
+TEST_F(Files, TooManyOpenFiles) {
+    write_file("a.cnf", "x");
+    rlimit old;
+    getrlimit(RLIMIT_NOFILE, &old);
+    int probe = open("/dev/null", O_RDONLY);  // the lowest free descriptor: the limit goes just below it
+    close(probe);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(probe);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    IoError e = open_read("a.cnf");
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(e, IO_TOO_MANY_FILES);
+}
+
+TEST_F(Files, DiskFullIsAShortWrite) {
+    static TextFile f;
+    text_bind(f, "/dev/full");
+    ASSERT_EQ(text_create(f), IO_OK);
+    EXPECT_EQ(text_write_line(f, reinterpret_cast<const uint8_t*>("x"), 1), IO_OK) << "still buffered";
+    EXPECT_EQ(text_close(f), IO_DISK_FULL);
+}
+
+// ---- Rename ---------------------------------------------------------------
+
+TEST_F(Files, RenameNeverReplaces) {
+    write_file("nethack.cnf", "new\r\n");
+    write_file("net-cnf.bak", "old\r\n");
+    EXPECT_EQ(rename_to("nethack.cnf", "net-cnf.bak"), IO_ACCESS_DENIED);
+    EXPECT_EQ(read_file("nethack.cnf"), "new\r\n");
+    EXPECT_EQ(read_file("net-cnf.bak"), "old\r\n");
+}
+
+TEST_F(Files, RenameFailsWhenTheNewNameExistsInAnotherCase) {
+    write_file("nethack.cnf", "new\r\n");
+    write_file("NET-CNF.BAK", "old\r\n");
+    EXPECT_EQ(rename_to("nethack.cnf", "net-cnf.bak"), IO_ACCESS_DENIED);
+    EXPECT_EQ(list_dir("."), (std::vector<std::string>{"NET-CNF.BAK", "nethack.cnf"}));
+}
+
+TEST_F(Files, RenameRebindsTheFile) {
+    write_file("nethack.cnf", "a\r\n");
+    static TextFile f;
+    text_bind(f, "nethack.cnf");
+    ASSERT_EQ(text_rename(f, "net-cnf.bak"), IO_OK);
+    ASSERT_EQ(text_open_read(f), IO_OK) << "the handle now names the new file";
+    static Line l;
+    ASSERT_EQ(text_read_line(f, l), IO_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.ch), l.len), "a");
+    text_close(f);
+    EXPECT_EQ(list_dir("."), std::vector<std::string>{"net-cnf.bak"});
+}
+
+// ---- Names without case -------------------------------------------------
+
+TEST_F(Files, NamesAreFoundInAnyCase) {
+    write_file("NETHACK.CNF", "upper\r\n");
+    EXPECT_EQ(read_lines("nethack.cnf"), std::vector<std::string>{"upper"});
+}
+
+TEST_F(Files, TheExactNameWins) {
+    write_file("NETHACK.CNF", "upper\r\n");
+    write_file("nethack.cnf", "lower\r\n");
+    EXPECT_EQ(read_lines("nethack.cnf"), std::vector<std::string>{"lower"});
+}
+
+TEST_F(Files, TwoOtherCasesAndNoExactNameFindNothing) {
+    write_file("NETHACK.CNF", "upper\r\n");
+    write_file("NetHack.cnf", "mixed\r\n");
+    EXPECT_EQ(open_read("nethack.cnf"), IO_FILE_NOT_FOUND);
+}
+
+TEST_F(Files, CreateRewritesTheFileInItsOwnCase) {
+    write_file("NH.BAT", "a much longer old launcher\r\n");
+    ASSERT_EQ(create_with("nh.bat", {"pause"}), IO_OK);
+    EXPECT_EQ(list_dir("."), std::vector<std::string>{"NH.BAT"});
+    EXPECT_EQ(read_file("NH.BAT"), "pause\r\n");
+}
+
+TEST_F(Files, DeleteFindsTheFileInAnyCase) {
+    write_file("NET-CNF.BAK", "x");
+    EXPECT_EQ(erase("net-cnf.bak"), IO_OK);
+    EXPECT_TRUE(list_dir(".").empty());
+}
+
+TEST_F(Files, AFileMadeAgainKeepsTheCaseItWasFoundIn) {
+    write_file("NETHACK.CNF", "old\r\n");
+    ASSERT_EQ(rename_to("nethack.cnf", "net-cnf.bak"), IO_OK);
+    ASSERT_EQ(create_with("nethack.cnf", {"new"}), IO_OK);
+    EXPECT_EQ(list_dir("."), (std::vector<std::string>{"NETHACK.CNF", "net-cnf.bak"}));
+}
+
+TEST_F(Files, ANewFileTakesTheNameAsGiven) {
+    ASSERT_EQ(create_with("nh.bat", {"pause"}), IO_OK);
+    EXPECT_EQ(list_dir("."), std::vector<std::string>{"nh.bat"});
+}
+
+// ---- Lines across the buffer --------------------------------------------
+
+TEST_F(Files, LineEndsSplitAcrossBufferRefills) {
+    // A CR as the last byte of one buffer, its LF the first of the next;
+    // and a long line that starts in one buffer and ends in the next.
+    std::string first(TEXT_BUFFER_SIZE - 1, 'a');
+    std::string data = first.substr(0, 100) + "\r\n" + std::string(TEXT_BUFFER_SIZE - 103, 'b') + "\r\n" +
+                       std::string(300, 'c') + "\r\nd\r\n";
+    ASSERT_EQ(data[TEXT_BUFFER_SIZE - 1], '\r');
+    ASSERT_EQ(data[TEXT_BUFFER_SIZE], '\n');
+    write_file("big.cnf", data);
+    std::vector<std::string> lines = read_lines("big.cnf");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(100, 'a'));
+    EXPECT_EQ(lines[1], std::string(255, 'b')) << "cut to 255 bytes";
+    EXPECT_EQ(lines[2], std::string(255, 'c'));
+    EXPECT_EQ(lines[3], "d") << "no empty line from the split CR LF";
+}
+
+TEST_F(Files, CtrlZEndsTheInputForGood) {
+    write_file("z.cnf", std::string("a\r\n\x1a") + "b\r\n");
+    static TextFile f;
+    text_bind(f, "z.cnf");
+    ASSERT_EQ(text_open_read(f), IO_OK);
+    static Line l;
+    ASSERT_FALSE(text_at_end(f));
+    ASSERT_EQ(text_read_line(f, l), IO_OK);
+    EXPECT_TRUE(text_at_end(f));
+    EXPECT_TRUE(text_at_end(f)) << "asking again does not move past the Ctrl-Z";
+    text_close(f);
+}
+
+TEST_F(Files, ManyLinesWrittenThroughTheBuffer) {
+    std::vector<std::string> lines;
+    std::string expect;
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back("OPTIONS=line" + std::to_string(i) + std::string(size_t(i % 200), '.'));
+        expect += lines.back() + "\r\n";
+    }
+    ASSERT_EQ(create_with("out.cnf", lines), IO_OK);
+    EXPECT_EQ(read_file("out.cnf"), expect) << "CR LF after each line, and no Ctrl-Z at the end";
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+int on_osc(const char* command, size_t len, void* user) {
+    static_cast<std::vector<std::string>*>(user)->emplace_back(command, len);
+    return 1;
+}
+
+const VTermParserCallbacks FALLBACKS = [] {
+    VTermParserCallbacks cb{};
+    cb.osc = on_osc;
+    return cb;
+}();
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+std::string utf8(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += char(cp);
+    } else if (cp < 0x800) {
+        s += char(0xC0 | (cp >> 6));
+        s += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += char(0xE0 | (cp >> 12));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+        s += char(0x80 | (cp & 0x3F));
+    } else {
+        s += char(0xF0 | (cp >> 18));
+        s += char(0x80 | ((cp >> 12) & 0x3F));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+        s += char(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+PtySession::PtySession(const std::string& program, const Options& opts)
+    : opts_(opts), rows_(opts.rows), cols_(opts.cols) {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows_);
+    ws.ws_col = uint16_t(cols_);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(slave_, &start_modes_);
+    vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    vterm_screen_set_unrecognised_fallbacks(screen_, &FALLBACKS, &osc_);
+    start(program);
+}
+
+PtySession::~PtySession() {
+    if (pid_ > 0 && status_ < 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    if (vt_) vterm_free(vt_);
+}
+
+void PtySession::start(const std::string& program) {
+    int in_pipe[2] = {-1, -1};
+    if (opts_.stdin_from_pipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+    status_ = -1;
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        dup2(slave_, STDIN_FILENO);
+        dup2(slave_, STDOUT_FILENO);
+        dup2(slave_, STDERR_FILENO);
+        if (opts_.stdin_from_pipe) {
+            dup2(in_pipe[0], STDIN_FILENO);
+            close(in_pipe[0]);
+            close(in_pipe[1]);
+        }
+        if (!opts_.stdout_path.empty()) {
+            int fd = open(opts_.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDOUT_FILENO);
+            close(fd);
+        }
+        if (!opts_.cwd.empty() && chdir(opts_.cwd.c_str()) != 0) _exit(126);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGPIPE, SIG_DFL);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    if (opts_.stdin_from_pipe) {
+        close(in_pipe[0]);
+        ssize_t ignored = write(in_pipe[1], opts_.stdin_bytes.data(), opts_.stdin_bytes.size());
+        (void)ignored;
+        close(in_pipe[1]);
+    }
+}
+
+void PtySession::run_again(const std::string& program) {
+    if (running()) throw std::runtime_error("still running");
+    start(program);
+}
+
+void PtySession::pump(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return;
+    char buf[65536];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return;
+    output_.append(buf, size_t(n));
+    vterm_input_write(vt_, buf, size_t(n));
+}
+
+void PtySession::send(const std::string& bytes) {
+    ssize_t ignored = write(master_, bytes.data(), bytes.size());
+    (void)ignored;
+}
+
+void PtySession::signal(int sig) { kill(pid_, sig); }
+
+void PtySession::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    winsize ws{};
+    ws.ws_row = uint16_t(rows);
+    ws.ws_col = uint16_t(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH
+}
+
+bool PtySession::running() {
+    if (status_ >= 0) return false;
+    int st;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return false;
+    }
+    return true;
+}
+
+bool PtySession::wait_until(const std::function<bool()>& pred, int timeout_ms) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (pred()) return true;
+        if (Clock::now() >= end) return false;
+        pump(20);
+    }
+}
+
+bool PtySession::wait_for_text(int row, const std::string& text, int timeout_ms) {
+    return wait_until([&] { return row_text(row).find(text) != std::string::npos; }, timeout_ms);
+}
+
+int PtySession::wait_exit(int timeout_ms) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (running()) {
+        if (Clock::now() >= end) return -1;
+        pump(20);
+    }
+    // What the program wrote before it ended is still in the pty.
+    for (int i = 0; i < 5; ++i) pump(10);
+    return status_;
+}
+
+ScreenCellSeen PtySession::cell(int row, int col) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+    ScreenCellSeen s{};
+    s.ch = c.chars[0] ? c.chars[0] : ' ';
+    s.fg = VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? -1 : VTERM_COLOR_IS_INDEXED(&c.fg) ? c.fg.indexed.idx : -2;
+    s.bg = VTERM_COLOR_IS_DEFAULT_BG(&c.bg) ? -1 : VTERM_COLOR_IS_INDEXED(&c.bg) ? c.bg.indexed.idx : -2;
+    return s;
+}
+
+std::string PtySession::row_text(int row) const {
+    std::string s;
+    for (int c = 1; c <= cols_; ++c) s += utf8(cell(row, c).ch);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+int PtySession::cursor_row() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+int PtySession::cursor_col() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+int PtySession::pen_fg() const {
+    VTermValue v;
+    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FOREGROUND, &v);
+    return VTERM_COLOR_IS_DEFAULT_FG(&v.color) ? -1 : VTERM_COLOR_IS_INDEXED(&v.color) ? v.color.indexed.idx : -2;
+}
+
+int PtySession::pen_bg() const {
+    VTermValue v;
+    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &v);
+    return VTERM_COLOR_IS_DEFAULT_BG(&v.color) ? -1 : VTERM_COLOR_IS_INDEXED(&v.color) ? v.color.indexed.idx : -2;
+}
+
+termios PtySession::modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+}
