@@ -1,0 +1,365 @@
+// The installer in a real 80x25 terminal: what a person sees, what the
+// keys do, what is left on disk, and the terminal given back as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "expected_files.h"
+#include "support/files.h"
+#include "support/pty.h"
+#include "support/run.h"
+
+namespace {
+
+const char OLD_CNF[] = "# my settings\r\nOPTIONS=time,rawio\r\nGRAPHICS=1 2 3\r\n";
+const char PROMPT[] = "Do you wish to continue? [yn] (y)";
+const int PROMPT_ROW = 17;
+const int AFTER_PROMPT = 35;   // the prompt is 34 characters, the last a blank
+
+const std::vector<std::string> BANNER = {
+    "",
+    "Install for Glyphix version 2.3",
+    "Written for NetHack version 3.1",
+    "Glyphix (c) its authors, 1993-1994.",
+    "Free to copy; comes with no warranty.",
+    "",
+    "This program will search your nethack.cnf file",
+    "and make the necessary changes.  It will also",
+    "create a batch file called NH.BAT that will",
+    "enable the character set and run nethack for you.",
+    "",
+    "Your old nethack.cnf file will be saved as",
+    "net-cnf.bak.  You should have copied all of the",
+    "files in the Glyphix archive into your NetHack",
+    "directory.",
+    "",
+};
+
+const std::string CONVERTED = expected::converted({"# my settings", "OPTIONS=time,rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"});
+
+const std::regex RUNTIME_ERROR_005(R"(Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
+
+class InstallTerminal : public testing::Test {
+protected:
+    void SetUp() override { write_file(dir_ / "nethack.cnf", OLD_CNF); }
+
+    PtySession& start(PtySession::Options o = {}) {
+        o.cwd = dir_.path();
+        term_ = std::make_unique<PtySession>(INSTALL_BIN, o);
+        EXPECT_TRUE(term_->wait_for_text(PROMPT_ROW, PROMPT)) << "the prompt shows before a key is read";
+        return *term_;
+    }
+
+    void expect_files_converted() {
+        EXPECT_EQ(read_file(dir_ / "nethack.cnf"), CONVERTED);
+        EXPECT_EQ(read_file(dir_ / "net-cnf.bak"), OLD_CNF);
+        EXPECT_EQ(read_file(dir_ / "nh.bat"), expected::NH_BAT);
+    }
+
+    void expect_untouched() {
+        EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"nethack.cnf"});
+        EXPECT_EQ(read_file(dir_ / "nethack.cnf"), OLD_CNF);
+    }
+
+public:
+    TempDir dir_;
+
+protected:
+    std::unique_ptr<PtySession> term_;
+};
+
+TEST_F(InstallTerminal, BannerAndPrompt) {
+    PtySession& t = start();
+    for (int row = 1; row <= 16; ++row) EXPECT_EQ(t.row_text(row), BANNER[size_t(row - 1)]) << "row " << row;
+    EXPECT_EQ(t.row_text(PROMPT_ROW), PROMPT);
+    EXPECT_EQ(t.cursor_row(), PROMPT_ROW);
+    EXPECT_EQ(t.cursor_col(), AFTER_PROMPT) << "the cursor waits after the prompt's blank";
+    for (int row = 18; row <= 25; ++row) EXPECT_EQ(t.row_text(row), "") << "row " << row;
+    // The installer writes in the colours it found: the terminal's own.
+    for (int col = 1; col <= 40; ++col) {
+        EXPECT_EQ(t.cell(2, col).fg, -1);
+        EXPECT_EQ(t.cell(2, col).bg, -1);
+    }
+    t.send("n");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(InstallTerminal, YesConvertsAndReportsEachStep) {
+    PtySession& t = start();
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y") << "the echo is the capital letter";
+    const std::vector<std::string> lines = {
+        "",
+        "Saving NETHACK.CNF to NET-CNF.BAK",
+        "Scanning nethack.cnf file...",
+        "Done converting NETHACK.CNF file.",
+        "Creating the NH.BAT file...",
+        "NH.BAT created.",
+        "Instalation complete.",
+    };
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(t.row_text(18 + int(i)), lines[i]) << "row " << 18 + i;
+    for (int row = 1; row <= 16; ++row) EXPECT_EQ(t.row_text(row), BANNER[size_t(row - 1)]) << "nothing is cleared at the end";
+    EXPECT_EQ(t.cursor_row(), 25);
+    EXPECT_EQ(t.cursor_col(), 1);
+    expect_files_converted();
+}
+
+TEST_F(InstallTerminal, NoTouchesNothing) {
+    struct stat before;
+    stat((dir_ / "nethack.cnf").c_str(), &before);
+    PtySession& t = start();
+    t.send("N");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " N");
+    EXPECT_EQ(t.row_text(18), "");
+    EXPECT_EQ(t.row_text(19), "Quitting...");
+    EXPECT_EQ(t.row_text(20), "");
+    expect_untouched();
+    struct stat after;
+    stat((dir_ / "nethack.cnf").c_str(), &after);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+struct RejectedKey {
+    const char* what;
+    std::string bytes;
+};
+
+void PrintTo(const RejectedKey& k, std::ostream* os) { *os << k.what; }
+
+class Rejected : public InstallTerminal, public testing::WithParamInterface<RejectedKey> {};
+
+TEST_P(Rejected, KeyIsIgnoredWithoutEchoThenShiftF6IsYes) {
+    PtySession& t = start();
+    t.send(GetParam().bytes);
+    // Give the program time to take the key, then look: nothing may change.
+    t.wait_until([] { return false; }, 150);
+    EXPECT_TRUE(t.running());
+    EXPECT_EQ(t.row_text(PROMPT_ROW), PROMPT);
+    EXPECT_EQ(t.cursor_col(), AFTER_PROMPT);
+    EXPECT_EQ(t.row_text(18), "");
+    EXPECT_EQ(t.output().find('\a'), std::string::npos) << "no sound";
+    // Shift+F6 gives 0 and then scan code 59h, the code of "Y".
+    t.send("\x1b[17;2~");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
+    expect_files_converted();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Rejected,
+                         testing::Values(RejectedKey{"Enter", "\r"}, RejectedKey{"letter q", "q"},
+                                         RejectedKey{"space", " "}, RejectedKey{"F1", "\x1bOP"},
+                                         RejectedKey{"F5", "\x1b[15~"}, RejectedKey{"cursor up", "\x1b[A"},
+                                         RejectedKey{"PgDn", "\x1b[6~"}, RejectedKey{"Esc", "\x1b"},
+                                         RejectedKey{"Alt+Y", "\x1by"}, RejectedKey{"Ctrl+F6", "\x1b[17;5~"},
+                                         RejectedKey{"e acute", "\xc3\xa9"}, RejectedKey{"euro sign", "\xe2\x82\xac"},
+                                         RejectedKey{"a mouse report", "\x1b[<0;3;4M"}),
+                         [](const testing::TestParamInfo<RejectedKey>& info) {
+                             std::string n;
+                             for (char ch : std::string(info.param.what))
+                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return n;
+                         });
+
+TEST_F(InstallTerminal, LinuxConsoleShiftF6IsYes) {
+    PtySession& t = start();
+    t.send("\x1b[29~");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
+}
+
+TEST_F(InstallTerminal, MissingConfiguration) {
+    std::remove((dir_ / "nethack.cnf").c_str());
+    PtySession& t = start();
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_EQ(t.row_text(19), "Error: Can't find NETHACK.CNF.");
+    EXPECT_EQ(t.row_text(20), "       Make sure that you have a NETHACK.CNF file");
+    EXPECT_EQ(t.row_text(21), "       and the install program is being run from");
+    EXPECT_EQ(t.row_text(22), "       the NetHack directory.");
+    EXPECT_EQ(t.row_text(23), "") << "no NH.BAT, no closing line";
+    EXPECT_TRUE(list_dir(dir_.path()).empty());
+}
+
+TEST_F(InstallTerminal, ReadOnlyLauncherStopsWithRuntimeError5) {
+    write_file(dir_ / "NH.BAT", "old launcher\r\n");
+    chmod((dir_ / "NH.BAT").c_str(), 0444);
+    PtySession::Options o;
+    o.stdout_path = dir_.path() + ".out";
+    PtySession& t = start(o);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 5);
+    EXPECT_EQ(t.row_text(22), "Creating the NH.BAT file...");
+    EXPECT_EQ(t.row_text(23), "") << "no \"NH.BAT created.\", no closing line";
+    std::string out = read_file(o.stdout_path);
+    std::remove(o.stdout_path.c_str());
+    EXPECT_TRUE(std::regex_match(out, RUNTIME_ERROR_005)) << out;
+    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), CONVERTED) << "the conversion stays";
+    EXPECT_EQ(read_file(dir_ / "net-cnf.bak"), OLD_CNF);
+    EXPECT_EQ(read_file(dir_ / "NH.BAT"), "old launcher\r\n");
+}
+
+TEST_F(InstallTerminal, RuntimeErrorShowsAtTheCursorWhenNotRedirected) {
+    write_file(dir_ / "nh.bat", "x");
+    chmod((dir_ / "nh.bat").c_str(), 0444);
+    PtySession& t = start();
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 5);
+    EXPECT_TRUE(std::regex_match(t.row_text(23) + "\r\n", RUNTIME_ERROR_005)) << t.row_text(23);
+}
+
+TEST_F(InstallTerminal, BreakAtThePrompt) {
+    PtySession& t = start();
+    t.send("\x03");  // the terminal's interrupt key
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " ^C");
+    EXPECT_EQ(t.cursor_row(), PROMPT_ROW + 1);
+    EXPECT_EQ(t.cursor_col(), 1);
+    EXPECT_EQ(t.output().find("Runtime error"), std::string::npos);
+    expect_untouched();
+}
+
+TEST_F(InstallTerminal, RedirectedStandardOutputStillShowsTheDialogue) {
+    PtySession::Options o;
+    o.stdout_path = dir_.path() + ".out";
+    PtySession& t = start(o);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(24), "Instalation complete.");
+    EXPECT_EQ(read_file(o.stdout_path), "");
+    std::remove(o.stdout_path.c_str());
+}
+
+TEST_F(InstallTerminal, KeysFromAPipeWhileTheScreenIsTheTerminal) {
+    PtySession::Options o;
+    o.stdin_from_pipe = true;
+    o.stdin_bytes = "y\n";
+    o.cwd = dir_.path();
+    PtySession t(INSTALL_BIN, o);
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(2), "Install for Glyphix version 2.3");
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
+    EXPECT_EQ(t.row_text(24), "Instalation complete.");
+    expect_files_converted();
+}
+
+// ---- The terminal given back --------------------------------------------
+
+struct Ending {
+    const char* what;
+    std::function<void(InstallTerminal&, PtySession&)> act;
+    int status;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.what; }
+
+class Endings : public InstallTerminal, public testing::WithParamInterface<Ending> {};
+
+TEST_P(Endings, TerminalModesAndColoursComeBack) {
+    PtySession& t = start();
+    EXPECT_FALSE(same_modes(t.modes(), t.modes_at_start())) << "raw mode while the dialogue runs";
+    EXPECT_EQ(t.modes().c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(t.modes().c_lflag & ISIG, 0u) << "the interrupt key stays the break";
+    GetParam().act(*this, t);
+    EXPECT_EQ(t.wait_exit(), GetParam().status);
+    EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
+    EXPECT_EQ(t.pen_fg(), -1);
+    EXPECT_EQ(t.pen_bg(), -1);
+    EXPECT_EQ(t.row_text(2), "Install for Glyphix version 2.3") << "the screen stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, Endings,
+    testing::Values(
+        Ending{"yes", [](InstallTerminal&, PtySession& t) { t.send("y"); }, 0},
+        Ending{"no", [](InstallTerminal&, PtySession& t) { t.send("n"); }, 0},
+        Ending{"missing configuration",
+               [](InstallTerminal& f, PtySession& t) {
+                   std::remove((f.dir_ / "nethack.cnf").c_str());
+                   t.send("y");
+               },
+               1},
+        Ending{"runtime error",
+               [](InstallTerminal& f, PtySession& t) {
+                   write_file(f.dir_ / "nh.bat", "");
+                   chmod((f.dir_ / "nh.bat").c_str(), 0444);
+                   t.send("y");
+               },
+               5},
+        Ending{"break", [](InstallTerminal&, PtySession& t) { t.send("\x03"); }, 255},
+        Ending{"SIGTERM", [](InstallTerminal&, PtySession& t) { t.signal(SIGTERM); }, 128 + SIGTERM},
+        Ending{"SIGHUP", [](InstallTerminal&, PtySession& t) { t.signal(SIGHUP); }, 128 + SIGHUP}),
+    [](const testing::TestParamInfo<Ending>& info) {
+        std::string n;
+        for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return n;
+    });
+
+TEST_F(InstallTerminal, StoppedWithCtrlZTheShellGetsItsTerminalBack) {
+    PtySession& t = start();
+    t.signal(SIGTSTP);
+    EXPECT_TRUE(t.wait_until([&] { return same_modes(t.modes(), t.modes_at_start()); }, 3000))
+        << "modes restored while stopped";
+    t.send("\x1b[2J");  // what the shell might do to the screen meanwhile
+    t.wait_until([] { return false; }, 50);
+    t.signal(SIGCONT);
+    EXPECT_TRUE(t.wait_until([&] { return (t.modes().c_lflag & ICANON) == 0; }, 3000)) << "raw mode again";
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(2), "Install for Glyphix version 2.3") << "the screen drawn again";
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
+    EXPECT_EQ(t.row_text(24), "Instalation complete.");
+}
+
+// ---- No controlling terminal ---------------------------------------------
+
+TEST(InstallDetached, ScreenGoesToStandardErrorAsPlainText) {
+    TempDir dir;
+    write_file(dir / "nethack.cnf", OLD_CNF);
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = "xy";
+    RunResult r = run_detached(INSTALL_BIN, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    std::string expect;
+    for (const auto& l : BANNER) expect += l + "\n";
+    expect += std::string(PROMPT) + " Y\n\nSaving NETHACK.CNF to NET-CNF.BAK\nScanning nethack.cnf file...\n"
+              "Done converting NETHACK.CNF file.\nCreating the NH.BAT file...\nNH.BAT created.\n"
+              "Instalation complete.\n";
+    EXPECT_EQ(r.err, expect);
+}
+
+TEST(InstallDetached, EndOfInputAtThePromptEndsAsABreak) {
+    TempDir dir;
+    write_file(dir / "nethack.cnf", OLD_CNF);
+    for (const char* input : {"", "q\r"}) {
+        RunOptions o;
+        o.cwd = dir.path();
+        o.input = input;
+        RunResult r = run_detached(INSTALL_BIN, o);
+        EXPECT_EQ(r.status, 255) << "input \"" << input << "\"";
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(r.err.size() - 4), " ^C\n");
+    }
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"nethack.cnf"});
+}
+
+TEST(InstallDetached, ByteThreeFromAPipeIsARejectedKey) {
+    TempDir dir;
+    write_file(dir / "nethack.cnf", OLD_CNF);
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = "\x03n";
+    RunResult r = run_detached(INSTALL_BIN, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(std::string(PROMPT) + " N\n\nQuitting...\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
