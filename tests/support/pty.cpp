@@ -28,6 +28,20 @@ const VTermParserCallbacks FALLBACKS = [] {
 
 using Clock = std::chrono::steady_clock;
 
+// How much of buf ends in whole UTF-8 characters.  libvterm 0.1.4 shows a
+// character whose bytes arrive in two writes as U+FFFD and shifts the rest
+// of the row, which no real terminal does; so it is fed whole characters.
+size_t whole_characters(const std::string& buf) {
+    size_t n = buf.size();
+    size_t i = n;
+    int tail = 0;
+    while (i > 0 && tail < 3 && (uint8_t(buf[i - 1]) & 0xC0) == 0x80) --i, ++tail;
+    if (i == 0) return n;
+    uint8_t lead = uint8_t(buf[i - 1]);
+    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return need > 1 && n - (i - 1) < need ? i - 1 : n;
+}
+
 }  // namespace
 
 std::string utf8(uint32_t cp) {
@@ -107,8 +121,10 @@ void PtySession::start(const std::string& program) {
         if (!opts_.cwd.empty() && chdir(opts_.cwd.c_str()) != 0) _exit(126);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGPIPE, SIG_DFL);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execv(program.c_str(), argv);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : opts_.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (opts_.stdin_from_pipe) {
@@ -131,7 +147,10 @@ void PtySession::pump(int timeout_ms) {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) return;
     output_.append(buf, size_t(n));
-    vterm_input_write(vt_, buf, size_t(n));
+    held_.append(buf, size_t(n));
+    size_t whole = whole_characters(held_);
+    vterm_input_write(vt_, held_.data(), whole);
+    held_.erase(0, whole);
 }
 
 void PtySession::send(const std::string& bytes) {

@@ -28,6 +28,7 @@ public:
         std::string stdout_path;   // standard output to this file, not the terminal
         bool stdin_from_pipe = false;
         std::string stdin_bytes;   // with stdin_from_pipe
+        std::vector<std::string> args;
     };
 
     PtySession(const std::string& program, const Options& opts);
@@ -80,6 +81,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
+    std::string held_;              // the start of a character not yet complete
     std::vector<std::string> osc_;
 };
 

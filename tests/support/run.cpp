@@ -55,8 +55,10 @@ RunResult run_detached(const std::string& program, const RunOptions& opts) {
         dup2(err_pipe[1], STDERR_FILENO);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : opts.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in_pipe[0]);

@@ -15,6 +15,7 @@ struct RunResult {
 struct RunOptions {
     std::string cwd;
     std::string input;                 // standard input; closed after it
+    std::vector<std::string> args;     // after the program's name
     std::vector<std::string> env;      // extra NAME=value
     bool stdin_closed = false;         // no standard input at all
 };

@@ -1,0 +1,208 @@
+// The console: its screen model, and the terminal made to show exactly
+// that model whatever the operations and whatever the terminal's size.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "support/cp437_glyphs.h"
+#include "support/files.h"
+#include "support/probe.h"
+#include "support/pty.h"
+
+namespace {
+
+std::string row_of(const ModelDump& d, int row) {
+    return std::string(reinterpret_cast<const char*>(d.ch[row - 1]), 80);
+}
+
+// ---- The model -------------------------------------------------------------
+
+TEST(ConsoleModel, LineEndOnTheLastRowScrollsTheWholeScreen) {
+    TempDir dir;
+    std::string script = "painter\nbg 1\nclear\n";
+    for (int i = 1; i <= 30; ++i) {
+        script += "fg " + std::to_string(i % 16) + "\n";
+        if (i == 28) script += "bg 3\n";
+        script += "line line " + std::to_string(i) + "\n";
+    }
+    ModelDump d = probe_detached(dir, script);
+    for (int row = 1; row <= 24; ++row) {
+        std::string text = "line " + std::to_string(row + 6);
+        EXPECT_EQ(row_of(d, row), text + std::string(80 - text.size(), ' ')) << "row " << row;
+        EXPECT_EQ(d.attr[row - 1][0], ((row + 6) >= 28 ? 0x30 : 0x10) | ((row + 6) % 16)) << "row " << row;
+    }
+    EXPECT_EQ(row_of(d, 25), std::string(80, ' '));
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(d.attr[24][c], 0x30 | (30 % 16)) << "new row in the current colours";
+    EXPECT_EQ(d.row, 25);
+    EXPECT_EQ(d.col, 1);
+}
+
+TEST(ConsoleModel, NothingWrapsPastColumn80) {
+    TempDir dir;
+    ModelDump d = probe_detached(dir, "painter\nclear\ngoto 75 3\ntext ABCDEFGHIJ\n");
+    EXPECT_EQ(row_of(d, 3).substr(74), "ABCDEF");
+    EXPECT_EQ(row_of(d, 4), std::string(80, ' '));
+    EXPECT_EQ(d.col, 81);
+    EXPECT_EQ(d.row, 3);
+}
+
+TEST(ConsoleModel, ColoursAndPositions) {
+    TempDir dir;
+    ModelDump d = probe_detached(dir,
+                                 "painter\nbg 2\nfg 14\nbg 15\nclear\n"  // background 15 keeps to 3 bits: no blink
+                                 "goto 81 1\ngoto 0 5\ngoto 3 26\n"       // outside the screen: no move
+                                 "text a\ngoto 80 25\ntext \\x00\\xf9\n");
+    EXPECT_EQ(d.attr[0][0], 0x7E);
+    EXPECT_EQ(d.ch[0][0], 'a');
+    EXPECT_EQ(d.ch[24][79], 0x00);
+    EXPECT_EQ(d.textattr, 0x7E);
+}
+
+TEST(ConsoleModel, ExtendedKeysGiveZeroThenTheScanCode) {
+    TempDir dir;
+    // From a pipe each byte is a key: byte 0 is an extended key with scan
+    // code 0, which no caller accepts.
+    ModelDump d = probe_detached(dir, "painter\nkey\nkey\nkey\nkey\n", std::string("y\0\x03", 3));
+    EXPECT_EQ(d.keys, (std::vector<uint8_t>{'y', 0, 0, 3}));
+}
+
+TEST(ConsoleModel, EndOfKeysIsABreak) {
+    TempDir dir;
+    RunResult r;
+    write_file(dir / "script", "dialogue\ntext prompt\nkey\nline never\n");
+    RunOptions o;
+    o.cwd = dir.path();
+    o.args = {"script", "dump"};
+    r = run_detached(PROBE_BIN, o);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "prompt^C\n");
+    EXPECT_FALSE(file_exists(dir / "dump"));
+}
+
+TEST(ConsoleKeys, TerminalSequencesReachReadkeyAsTwoCodes) {
+    TempDir dir;
+    write_file(dir / "script", "dialogue\nkey\nkey\nkey\nkey\nkey\nkey\n");
+    PtySession::Options o;
+    o.cwd = dir.path();
+    o.args = {"script", "dump"};
+    PtySession t(PROBE_BIN, o);
+    t.send("\x1b[17;2~");  // Shift+F6
+    t.send("\x1b[A");      // Up
+    t.send("\xc3\xa9");    // e acute, 82h in code page 437
+    t.send("Y");
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(parse_dump(read_file(dir / "dump")).keys, (std::vector<uint8_t>{0, 0x59, 0, 0x48, 0x82, 'Y'}));
+}
+
+// ---- The terminal shows the model -------------------------------------------
+
+// A long random run of operations: texts of every byte, every colour,
+// positions, line ends that scroll, the odd clear.
+std::string random_script(const char* mode, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::ostringstream s;
+    s << mode << "\n";
+    for (int i = 0; i < 400; ++i) {
+        switch (pick(10)) {
+        case 0: s << "fg " << pick(16) << "\n"; break;
+        case 1: s << "bg " << pick(8) << "\n"; break;
+        case 2: s << "goto " << 1 + pick(80) << " " << 1 + pick(25) << "\n"; break;
+        case 3: if (pick(8) == 0) s << "clear\n"; break;
+        case 4: s << "goto 1 25\n"; [[fallthrough]];
+        default: {
+            s << (pick(2) ? "line " : "text ");
+            int n = pick(3) == 0 ? pick(90) : pick(12);
+            for (int k = 0; k < n; ++k) {
+                char hex[8];
+                snprintf(hex, sizeof hex, "\\x%02x", pick(256));
+                s << hex;
+            }
+            s << "\n";
+        }
+        }
+    }
+    return s.str();
+}
+
+struct Size {
+    int rows, cols;
+    const char* mode;
+};
+
+void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows << " " << s.mode; }
+
+class TerminalShowsModel : public testing::TestWithParam<Size> {};
+
+TEST_P(TerminalShowsModel, CellForCellAfterRandomOperations) {
+    const Size size = GetParam();
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        TempDir dir;
+        write_file(dir / "script", random_script(size.mode, seed));
+        PtySession::Options o;
+        o.cwd = dir.path();
+        o.rows = size.rows;
+        o.cols = size.cols;
+        o.args = {"script", "dump"};
+        PtySession t(PROBE_BIN, o);
+        ASSERT_EQ(t.wait_exit(), 0);
+        ModelDump d = parse_dump(read_file(dir / "dump"));
+        bool dialogue = std::string(size.mode) == "dialogue";
+        int mismatches = 0;
+        for (int r = 1; r <= std::min(25, size.rows); ++r) {
+            for (int c = 1; c <= std::min(80, size.cols); ++c) {
+                ScreenCellSeen seen = t.cell(r, c);
+                uint8_t attr = d.attr[r - 1][c - 1];
+                int fg = attr & 15, bg = attr >> 4;
+                int want_fg = dialogue && fg == 7 ? -1 : sgr_index(fg);
+                int want_bg = dialogue && bg == 0 ? -1 : sgr_index(bg);
+                uint32_t want_ch = cp437_glyph(d.ch[r - 1][c - 1]);
+                if (seen.ch != want_ch || seen.fg != want_fg || seen.bg != want_bg) {
+                    if (++mismatches <= 5)
+                        ADD_FAILURE() << "seed " << seed << " row " << r << " col " << c << ": shows U+" << std::hex
+                                      << seen.ch << " " << std::dec << seen.fg << "/" << seen.bg << ", model U+"
+                                      << std::hex << want_ch << " " << std::dec << want_fg << "/" << want_bg;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "seed " << seed;
+        EXPECT_EQ(t.cursor_row(), std::min(d.row, std::min(25, size.rows))) << "seed " << seed;
+        EXPECT_EQ(t.cursor_col(), std::min(d.col, std::min(80, size.cols))) << "seed " << seed;
+        EXPECT_EQ(t.pen_fg(), -1) << "colours reset at the end";
+        EXPECT_EQ(t.pen_bg(), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalShowsModel,
+                         testing::Values(Size{25, 80, "painter"}, Size{25, 80, "dialogue"},
+                                         Size{30, 100, "painter"}, Size{30, 100, "dialogue"},
+                                         Size{20, 60, "painter"}, Size{24, 80, "dialogue"}),
+                         [](const testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows) + "_" +
+                                    info.param.mode;
+                         });
+
+TEST(TerminalScroll, OnATallerTerminalOnlyRows1To25Move) {
+    TempDir dir;
+    std::string script = "painter\nbg 1\nclear\n";
+    for (int i = 1; i <= 27; ++i) script += "line r" + std::to_string(i) + "\n";
+    write_file(dir / "script", script);
+    PtySession::Options o;
+    o.cwd = dir.path();
+    o.rows = 30;
+    o.args = {"script", "dump"};
+    PtySession t(PROBE_BIN, o);
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(1), "r4");
+    EXPECT_EQ(t.row_text(24), "r27");
+    EXPECT_EQ(t.row_text(25), "");
+    EXPECT_EQ(t.cell(25, 1).bg, sgr_index(1)) << "the new row is blank in the current colours";
+    for (int r = 26; r <= 30; ++r) {
+        EXPECT_EQ(t.row_text(r), "") << "row " << r << " stays cleared";
+        EXPECT_EQ(t.cell(r, 1).bg, sgr_index(1)) << "row " << r;
+    }
+}
+
+}  // namespace
