@@ -13,6 +13,7 @@ struct DacColour {
 struct PortWrite {
     uint16_t port;
     uint8_t value;
+    bool operator==(const PortWrite&) const = default;
 };
 
 class VgaModel {

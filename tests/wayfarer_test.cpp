@@ -1,0 +1,140 @@
+// The role menu: every cell against the expected screen, in the console's
+// model and in a real terminal of any size.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen_fixture.h"
+#include "support/cp437_glyphs.h"
+#include "support/files.h"
+#include "support/probe.h"
+#include "support/pty.h"
+#include "support/run.h"
+
+namespace {
+
+const ExpectedScreen& menu() {
+    static const ExpectedScreen s = load_screen_fixture(FIXTURE_DIR "/wayfarer.screen");
+    return s;
+}
+
+const uint8_t CLEAR_ATTR = 0x17;   // light grey on blue
+
+// Compares the terminal's cells in the model's area with the expected
+// screen; returns the number of cells that differ.
+int compare_terminal(const PtySession& t, int rows, int cols) {
+    int bad = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const ExpectedCell& e = menu().at(r, c);
+            ScreenCellSeen s = t.cell(r, c);
+            if (s.ch != e.glyph || s.fg != sgr_index(e.attr & 15) || s.bg != sgr_index(e.attr >> 4)) {
+                if (++bad <= 5)
+                    ADD_FAILURE() << "row " << r << " col " << c << ": U+" << std::hex << s.ch << " " << std::dec
+                                  << s.fg << "/" << s.bg << ", expected U+" << std::hex << e.glyph << " attr "
+                                  << int(e.attr);
+            }
+        }
+    return bad;
+}
+
+TEST(WayfarerModel, EveryCellCursorAndColours) {
+    TempDir dir;
+    ModelDump d = probe_detached(dir, "painter\nmenu\n");
+    int bad = 0;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            const ExpectedCell& e = menu().at(r, c);
+            if (d.ch[r - 1][c - 1] != e.ch || d.attr[r - 1][c - 1] != e.attr) {
+                if (++bad <= 5)
+                    ADD_FAILURE() << "row " << r << " col " << c << ": " << std::hex << int(d.ch[r - 1][c - 1])
+                                  << "/" << int(d.attr[r - 1][c - 1]) << ", expected " << int(e.ch) << "/"
+                                  << int(e.attr);
+            }
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(d.row, 19);
+    EXPECT_EQ(d.col, 1);
+    EXPECT_EQ(d.textattr, 0x57) << "light grey on magenta are the colours set last";
+}
+
+TEST(WayfarerTerminal, PaintsTheMenuAndEndsAtOnce) {
+    PtySession t(WAYFARER_BIN, {});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(compare_terminal(t, 25, 80), 0);
+    EXPECT_EQ(t.cursor_row(), 19);
+    EXPECT_EQ(t.cursor_col(), 1);
+    EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
+    EXPECT_EQ(t.pen_fg(), -1) << "colours reset for what runs next";
+    EXPECT_EQ(t.pen_bg(), -1);
+    EXPECT_EQ(t.output().find("\x1b[?1049"), std::string::npos) << "no alternate screen";
+}
+
+TEST(WayfarerTerminal, ASecondRunLeavesTheSameScreen) {
+    PtySession t(WAYFARER_BIN, {});
+    ASSERT_EQ(t.wait_exit(), 0);
+    t.send("");
+    t.run_again(WAYFARER_BIN);
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(compare_terminal(t, 25, 80), 0);
+    EXPECT_EQ(t.cursor_row(), 19);
+    EXPECT_EQ(t.cursor_col(), 1);
+}
+
+TEST(WayfarerTerminal, OnALargerTerminalTheClearFillsItAll) {
+    PtySession::Options o;
+    o.rows = 30;
+    o.cols = 100;
+    PtySession t(WAYFARER_BIN, o);
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(compare_terminal(t, 25, 80), 0) << "the layout stays at the top left";
+    for (int r = 1; r <= 30; ++r)
+        for (int c = 1; c <= 100; ++c) {
+            if (r <= 25 && c <= 80) continue;
+            ScreenCellSeen s = t.cell(r, c);
+            ASSERT_EQ(s.ch, uint32_t(' ')) << r << "," << c;
+            ASSERT_EQ(s.bg, sgr_index(CLEAR_ATTR >> 4)) << "blue beyond the menu at " << r << "," << c;
+        }
+    EXPECT_EQ(t.cursor_row(), 19);
+    EXPECT_EQ(t.cursor_col(), 1);
+}
+
+TEST(WayfarerTerminal, OnASmallerTerminalNothingWrapsOrScrolls) {
+    PtySession::Options o;
+    o.rows = 20;
+    o.cols = 60;
+    PtySession t(WAYFARER_BIN, o);
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(compare_terminal(t, 20, 60), 0) << "what fits is where it belongs";
+    EXPECT_EQ(t.cursor_row(), 19);
+    EXPECT_EQ(t.cursor_col(), 1);
+}
+
+TEST(WayfarerDetached, TextsGoToStandardErrorAsPlainText) {
+    TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    RunResult r = run_detached(WAYFARER_BIN, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    // The writes in their order; the positions and colours are dropped.
+    std::string dots = "\u2219\u2219\u2219\u2219";
+    auto item = [&](const std::string& key, const std::string& name) {
+        return "(" + key + ") " + dots + " " + name + std::string(15 - name.size(), ' ');
+    };
+    std::string expect = " -= Wayfarer: Ver 3.0 =- \n  Written by its author  \n Send comments to author \n";
+    for (int i = 0; i < 13; ++i) expect += std::string(54, ' ') + "\n";
+    const char* rows[9][4] = {
+        {"A", "Archaeologist", "L", "Lycanthrope"}, {"B", "Barbarian", "M", "Monk"},
+        {"C", "Caveman", "P", "Priest"},            {"D", "Doppelganger", "R", "Rogue"},
+        {"E", "Elf", "S", "Samurai"},               {"F", "Flame Mage", "T", "Tourist"},
+        {"H", "Healer", "U", "Undead Slayer"},      {"I", "Ice Mage", "V", "Valkyrie"},
+        {"K", "Knight", "W", "Wizard"},
+    };
+    for (auto& row : rows) expect += item(row[0], row[1]) + "  " + item(row[2], row[3]) + "\n";
+    expect += item("Q", "QUIT") + "  (Y) None (Z) Wizard Mode\n";
+    EXPECT_EQ(r.err, expect);
+    EXPECT_TRUE(list_dir(dir.path()).empty()) << "no files written";
+}
+
+}  // namespace
