@@ -87,46 +87,101 @@ static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
 static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
 static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
 
+// ---- Bytes a machine word at a time -----------------------------------
+
+typedef uintptr_t Word;
+constexpr Word ONES = ~Word(0) / 0xFF;       // 01h in every byte
+constexpr Word HIGH_BITS = ONES * 0x80;
+
+// Non-zero when a byte of w equals b.
+Word has_byte(Word w, uint8_t b) {
+    Word x = w ^ (ONES * b);
+    return (x - ONES) & ~x & HIGH_BITS;
+}
+
+// a-z to A-Z in every byte of w; nothing else changes, bytes from 80h on
+// included.
+Word upper_case(Word w) {
+    Word low7 = w & (ONES * 0x7F);
+    Word from_a = low7 + ONES * (0x80 - 'a');        // high bit: at least 'a'
+    Word past_z = low7 + ONES * (0x80 - 'z' - 1);    // high bit: beyond 'z'
+    Word lower = (from_a ^ past_z) & ~w & HIGH_BITS;
+    return w ^ (lower >> 2);                         // 80h >> 2 is the case bit 20h
+}
+
+uint8_t upper_case(uint8_t c) { return uint8_t(c - (uint8_t(c - 'a') < 26 ? 'a' - 'A' : 0)); }
+
 // ---- Tests on the normalised line --------------------------------------
 
 template <unsigned N>
-bool starts_with(const Line& s, const char (&p)[N]) {
+bool matches_at(const Line& s, unsigned at, const char (&p)[N]) {
     const unsigned n = N - 1;
-    if (s.len < n) return false;
+    if (at + n > s.len) return false;
     for (unsigned i = 0; i < n; ++i)
-        if (s.ch[i] != uint8_t(p[i])) return false;
+        if (s.ch[at + i] != uint8_t(p[i])) return false;
     return true;
 }
 
 template <unsigned N>
-bool contains(const Line& s, const char (&p)[N]) {
-    const unsigned n = N - 1;
-    if (s.len < n) return false;
-    const uint8_t first = uint8_t(p[0]);
-    for (unsigned at = 0; at + n <= s.len; ++at) {
-        if (s.ch[at] != first) continue;
-        unsigned i = 1;
-        while (i < n && s.ch[at + i] == uint8_t(p[i])) ++i;
-        if (i == n) return true;
-    }
-    return false;
-}
+bool starts_with(const Line& s, const char (&p)[N]) { return matches_at(s, 0, p); }
 
 bool is_comment(const Line& s) { return s.len > 0 && s.ch[0] == '#'; }
 bool is_continued(const Line& s) { return s.len > 0 && s.ch[s.len - 1] == '\\'; }
-bool is_symbol_option(const Line& s) {
-    return contains(s, "GRAPHICS:") || contains(s, "MONSTERS") || contains(s, "OBJECTS");
+
+// What an option line says.  An option counts where it follows a comma or
+// directly follows "OPTIONS=", and its negation where "!" stands directly
+// in front of its name; a symbol option is "GRAPHICS:", "MONSTERS" or
+// "OBJECTS" anywhere.  One pass over the line finds all of these.
+enum Option : uint8_t { OPT_IBMGRAPHICS, OPT_RAWIO, OPT_BIOS, OPTIONS_SCANNED };
+
+struct OptionLine {
+    bool set[OPTIONS_SCANNED];
+    bool negated[OPTIONS_SCANNED];
+    bool symbol_option;
+};
+
+void option_at(const Line& s, unsigned at, OptionLine& found) {
+    bool negated = at < s.len && s.ch[at] == '!';
+    at += negated;
+    bool* mark = negated ? found.negated : found.set;
+    if (matches_at(s, at, "IBMGRAPHICS")) mark[OPT_IBMGRAPHICS] = true;
+    else if (matches_at(s, at, "RAWIO")) mark[OPT_RAWIO] = true;
+    else if (matches_at(s, at, "BIOS")) mark[OPT_BIOS] = true;
 }
 
-// An option counts after a comma or directly after "OPTIONS="; within a
-// line, its negation wins.
-void SCANOPTIONS() {
-    if (contains(S, ",IBMGRAPHICS") || contains(S, "OPTIONS=IBMGRAPHICS")) IBM = true;
-    if (contains(S, ",RAWIO") || contains(S, "OPTIONS=RAWIO")) RAWIO = true;
-    if (contains(S, ",BIOS") || contains(S, "OPTIONS=BIOS")) BIOS = true;
-    if (IBM && (contains(S, ",!IBMGRAPHICS") || contains(S, "OPTIONS=!IBMGRAPHICS"))) IBM = false;
-    if (RAWIO && (contains(S, ",!RAWIO") || contains(S, "OPTIONS=!RAWIO"))) RAWIO = false;
-    if (BIOS && (contains(S, ",!BIOS") || contains(S, "OPTIONS=!BIOS"))) BIOS = false;
+OptionLine scan_line(const Line& s) {
+    OptionLine found = {};
+    for (unsigned i = 0; i < s.len; ++i) {
+        uint8_t c = s.ch[i];
+        if (c != ',' && c != 'O' && c != 'G' && c != 'M') continue;
+        switch (c) {
+        case ',':
+            option_at(s, i + 1, found);
+            break;
+        case 'O':
+            if (matches_at(s, i, "OPTIONS=")) option_at(s, i + 8, found);
+            else if (matches_at(s, i, "OBJECTS")) found.symbol_option = true;
+            break;
+        case 'G':
+            if (matches_at(s, i, "GRAPHICS:")) found.symbol_option = true;
+            break;
+        case 'M':
+            if (matches_at(s, i, "MONSTERS")) found.symbol_option = true;
+            break;
+        }
+    }
+    return found;
+}
+
+// Within one line a negation beats a setting; over several lines the last
+// line that names the option decides.
+void SCANOPTIONS(const OptionLine& found) {
+    if (found.set[OPT_IBMGRAPHICS]) IBM = true;
+    if (found.set[OPT_RAWIO]) RAWIO = true;
+    if (found.set[OPT_BIOS]) BIOS = true;
+    if (IBM && found.negated[OPT_IBMGRAPHICS]) IBM = false;
+    if (RAWIO && found.negated[OPT_RAWIO]) RAWIO = false;
+    if (BIOS && found.negated[OPT_BIOS]) BIOS = false;
 }
 
 void COPYLINE() { CHECK(text_write_line(G, T)); }
@@ -139,9 +194,10 @@ void CONVERTLINE() {
         // A comment never starts, ends or breaks a continuation.
         COPYLINE();
     } else if (CONTO || (none && starts_with(S, "OPTIONS"))) {
-        SCANOPTIONS();
+        OptionLine found = scan_line(S);
+        SCANOPTIONS(found);
         CONTM = false;
-        if (is_symbol_option(S)) {
+        if (found.symbol_option) {
             CONTO = false;
             CONTG = continued;
         } else {
@@ -166,12 +222,33 @@ void CONVERTLINE() {
 // ---- The procedures ----------------------------------------------------
 
 void MASSAGE(Line& S) {
-    for (uint8_t i = 0; i < S.len; ++i)
-        if (S.ch[i] >= 'a' && S.ch[i] <= 'z') S.ch[i] = uint8_t(S.ch[i] - ('a' - 'A'));
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < S.len; ++i)
-        if (S.ch[i] != ' ') S.ch[kept++] = S.ch[i];
-    S.len = kept;
+    // Upper-casing and removing the blanks in one pass.  A machine word
+    // without a blank is upper-cased all at once; a word with blanks goes
+    // byte by byte, each byte stored upper-cased where the kept bytes end
+    // and only one that is not a blank moving that end on.
+    const unsigned len = S.len;
+    unsigned kept = 0, i = 0;
+    for (; i + sizeof(Word) <= len; i += sizeof(Word)) {
+        Word w;
+        __builtin_memcpy(&w, S.ch + i, sizeof w);
+        if (has_byte(w, ' ') == 0) {
+            w = upper_case(w);
+            __builtin_memcpy(S.ch + kept, &w, sizeof w);
+            kept += sizeof(Word);
+            continue;
+        }
+        for (unsigned k = i; k < i + sizeof(Word); ++k) {
+            uint8_t c = S.ch[k];
+            S.ch[kept] = upper_case(c);
+            kept += c != ' ';
+        }
+    }
+    for (; i < len; ++i) {
+        uint8_t c = S.ch[i];
+        S.ch[kept] = upper_case(c);
+        kept += c != ' ';
+    }
+    S.len = uint8_t(kept);
 }
 
 bool IOEXIST(const char* S) {
@@ -205,7 +282,8 @@ void UPDATECNF() {
     write_line("Scanning nethack.cnf file...");
     while (!text_at_end(F)) {
         CHECK(text_read_line(F, T));
-        S = T;
+        S.len = T.len;
+        __builtin_memcpy(S.ch, T.ch, T.len);
         MASSAGE(S);
         CONVERTLINE();
     }

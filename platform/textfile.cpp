@@ -3,11 +3,41 @@
 // everywhere.
 #include "textfile.h"
 
+#include <stddef.h>
+
 namespace {
 
 enum : uint8_t { LF = 0x0A, CR = 0x0D, CTRL_Z = 0x1A };
 
 static_assert(TEXT_BUFFER_SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF fit in the buffer");
+
+// ---- Finding line ends -------------------------------------------------
+
+bool ends_line(uint8_t b) { return b <= CTRL_Z && (b == CR || b == LF || b == CTRL_Z); }
+
+// A machine word of bytes, tested all at once for a byte value: the lanes
+// of x that are zero have their high bit set in the result (exact as a
+// yes or no; the position of the first is what the byte loop then finds).
+typedef uintptr_t Word;
+constexpr Word ONES = ~Word(0) / 0xFF;
+constexpr Word HIGH_BITS = ONES * 0x80;
+
+Word has_byte(Word w, uint8_t b) {
+    Word x = w ^ (ONES * b);
+    return (x - ONES) & ~x & HIGH_BITS;
+}
+
+// The first CR, LF or Ctrl-Z in [p, end), or end.
+const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
+    while (end - p >= static_cast<ptrdiff_t>(sizeof(Word))) {
+        Word w;
+        __builtin_memcpy(&w, p, sizeof w);
+        if (has_byte(w, CR) | has_byte(w, LF) | has_byte(w, CTRL_Z)) break;
+        p += sizeof w;
+    }
+    while (p < end && !ends_line(*p)) ++p;
+    return p;
+}
 
 // ---- Reading ------------------------------------------------------------
 
@@ -96,15 +126,14 @@ IoError text_read_line(TextFile& f, Line& line) {
             line.len = uint8_t(len);
             return take_pending(f);
         }
-        const uint8_t* p = f.buf + f.pos;
+        const uint8_t* start = f.buf + f.pos;
         const uint8_t* end = f.buf + f.fill;
+        const uint8_t* p = find_line_end(start, end);
         // Bytes past the 255th are skipped up to the line end.
-        while (p < end) {
-            uint8_t b = *p;
-            if (b <= CTRL_Z && (b == CR || b == LF || b == CTRL_Z)) break;
-            if (len < TEXT_LINE_MAX) line.ch[len++] = b;
-            ++p;
-        }
+        uint32_t take = uint32_t(p - start);
+        if (take > TEXT_LINE_MAX - len) take = TEXT_LINE_MAX - len;
+        __builtin_memcpy(line.ch + len, start, take);
+        len += take;
         f.pos = uint32_t(p - f.buf);
         if (p == end) continue;
         line.len = uint8_t(len);
