@@ -1,0 +1,23 @@
+// Ending a DOS program, and its standard output.
+//
+// DOS calls:
+//   int 21h AH=40h BX=1  write to standard output, wherever it is
+//                        redirected (INSTALL > FILE)
+//   int 21h AH=4Ch       end with an exit status
+//   int 21h AH=25h       (vectors.cpp) every hooked vector given back first
+#include "program.h"
+
+#include "dos.h"
+#include "vectors.h"
+
+void program_exit(uint8_t status) {
+    vectors_restore();
+    DosRegs r = {dos_ax(DOS_EXIT, status), 0, 0, 0, 0};
+    dos_call(r);
+    __builtin_unreachable();
+}
+
+void stdout_write(const uint8_t* bytes, uint8_t len) {
+    DosRegs r = {dos_ax(DOS_WRITE), DOS_STDOUT, len, near_offset(bytes), 0};
+    dos_call(r);
+}

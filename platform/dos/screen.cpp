@@ -1,0 +1,172 @@
+// The PC text screen and keyboard under DOS.  Cells are written straight
+// into the text memory of the page on show; the BIOS keeps the display
+// mode, the cursor, scrolling and the keyboard.
+//
+// BIOS calls:
+//   int 10h AH=0Fh  the display mode and the active page: the page's text
+//                   memory is where cells go, its cursor the one moved
+//   int 10h AH=00h  set mode 3 (80x25 colour text) when a dialogue starts
+//                   in a mode that is not 80-column text
+//   int 10h AH=08h  the attribute under the cursor: a dialogue's colours
+//   int 10h AH=02h  cursor position, after every operation, so that the
+//                   cursor shows where the next text goes and DOS output
+//                   (the run-time error message) starts there
+//   int 10h AH=06h  scroll the whole screen up (AL=1 at a line end on row
+//                   25) or blank it (AL=0), filling with an attribute
+//   int 16h AH=01h  is a key waiting: the key loop polls, so that a
+//                   Ctrl-Break noted meanwhile ends the wait
+//   int 16h AH=00h  take the key: scan code in AH, character in AL
+// Memory:
+//   B800h:page start (B000h in mode 7)   the cells, character and attribute
+//   0040h:004Eh     the BIOS's start of the active page in text memory
+// Vectors hooked by a dialogue (a painting hooks none):
+//   int 1Bh         the BIOS's Ctrl-Break: noted
+//   int 23h         DOS's Ctrl-C: noted, and DOS goes on (iret)
+#include "screen.h"
+
+#include "far.h"
+#include "vectors.h"
+
+namespace {
+
+// ---- BIOS and memory layout ---------------------------------------------
+
+enum VideoFunction : uint8_t {
+    VIDEO_SET_MODE = 0x00,
+    VIDEO_SET_CURSOR = 0x02,
+    VIDEO_SCROLL_UP = 0x06,
+    VIDEO_READ_CELL = 0x08,
+    VIDEO_GET_MODE = 0x0F,
+};
+
+enum KeyboardFunction : uint8_t {
+    KEYBOARD_READ = 0x00,
+    KEYBOARD_PEEK = 0x01,
+};
+
+enum VideoMode : uint8_t {
+    MODE_BW80 = 0x02,
+    MODE_CO80 = 0x03,
+    MODE_MONO80 = 0x07,
+    MODE_NUMBER_MASK = 0x7F,     // bit 7: the BIOS kept the memory when setting it
+};
+
+enum : uint16_t {
+    SEGMENT_COLOUR_TEXT = 0xB800,
+    SEGMENT_MONO_TEXT = 0xB000,
+    SEGMENT_BIOS_DATA = 0x0040,
+    BIOS_PAGE_START = 0x004E,
+    SCROLL_WHOLE_SCREEN = 0x0000,               // AL=0 to AH=06h
+    SCREEN_TOP_LEFT = 0x0000,                   // CX: row 0, column 0
+    SCREEN_BOTTOM_RIGHT = (SCREEN_ROWS - 1) << 8 | (SCREEN_COLS - 1),   // DX
+    BLANK = ' ',
+};
+
+enum : uint8_t { SCROLL_ONE_ROW = 1, PAINTER_ATTRIBUTE = attribute(LIGHTGRAY, BLACK) };
+
+uint16_t text_segment = SEGMENT_COLOUR_TEXT;
+uint16_t page_start;
+uint8_t page;
+
+uint16_t video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+    return ax;
+}
+
+bool is_text_80(uint8_t mode) { return mode == MODE_BW80 || mode == MODE_CO80 || mode == MODE_MONO80; }
+
+uint16_t cell_offset(uint8_t row, uint8_t col) {
+    return uint16_t(page_start + ((row - 1) * SCREEN_COLS + (col - 1)) * 2);
+}
+
+void scroll(uint8_t rows, uint8_t attr) {
+    video(uint16_t(VIDEO_SCROLL_UP << 8 | rows), uint16_t(attr << 8), SCREEN_TOP_LEFT, SCREEN_BOTTOM_RIGHT);
+}
+
+// ---- Ctrl-Break ---------------------------------------------------------
+
+// Set by the handlers, which run with DS unknown: they reach it through
+// CS, the program's segment.
+volatile uint8_t break_noted asm("dos_break_noted");
+
+// Both vectors share it: int 1Bh comes from the BIOS keyboard interrupt,
+// int 23h from DOS, and either returns to what it interrupted.
+__attribute__((naked)) void break_handler() {
+    asm("movb $1, %cs:dos_break_noted\n\t"
+        "iretw");
+}
+
+uint16_t keyboard(uint8_t function, bool& none) {
+    uint16_t ax = uint16_t(function << 8);
+    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+    return ax;
+}
+
+bool key_waiting() {
+    bool none;
+    keyboard(KEYBOARD_PEEK, none);
+    return !none;
+}
+
+uint16_t take_key() {
+    bool none;
+    return keyboard(KEYBOARD_READ, none);
+}
+
+}  // namespace
+
+// ---- Operations -----------------------------------------------------------
+
+uint8_t screen_start(ConsoleMode mode) {
+    uint16_t ax = uint16_t(VIDEO_GET_MODE << 8), bx;
+    asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : "memory");
+    page = uint8_t(bx >> 8);
+    uint8_t display = uint8_t(ax & MODE_NUMBER_MASK);
+    if (mode == ConsoleMode::Dialogue && !is_text_80(display)) {
+        video(uint16_t(VIDEO_SET_MODE << 8 | MODE_CO80));
+        display = MODE_CO80;
+        page = 0;
+    }
+    page_start = far_read16(SEGMENT_BIOS_DATA, BIOS_PAGE_START);
+    text_segment = display == MODE_MONO80 ? SEGMENT_MONO_TEXT : SEGMENT_COLOUR_TEXT;
+    if (mode == ConsoleMode::Painter) return PAINTER_ATTRIBUTE;
+
+    vector_hook(INT_CTRL_BREAK, break_handler);
+    vector_hook(INT_DOS_BREAK, break_handler);
+    return uint8_t(video(uint16_t(VIDEO_READ_CELL << 8), uint16_t(page << 8)) >> 8);
+}
+
+void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
+    uint16_t at = cell_offset(row, col);
+    for (uint8_t i = 0; i < len; ++i, at = uint16_t(at + 2))
+        far_write16(text_segment, at, uint16_t(attr << 8 | text[i]));
+}
+
+void screen_clear(uint8_t attr) { scroll(SCROLL_WHOLE_SCREEN, attr); }
+
+void screen_line_end() {}
+
+void screen_scroll(uint8_t attr) { scroll(SCROLL_ONE_ROW, attr); }
+
+void screen_sync(uint8_t row, uint8_t col) {
+    video(uint16_t(VIDEO_SET_CURSOR << 8), uint16_t(page << 8), 0, uint16_t((row - 1) << 8 | (col - 1)));
+}
+
+uint16_t keyboard_read() {
+    while (!break_noted) {
+        if (key_waiting()) return take_key();
+    }
+    return 0;
+}
+
+bool break_pending() { return break_noted != 0; }
+
+void break_clear() {
+    while (key_waiting()) take_key();
+    break_noted = 0;
+}
+
+ScreenCell screen_cell(uint8_t row, uint8_t col) {
+    uint16_t cell = far_read16(text_segment, cell_offset(row, col));
+    return ScreenCell{uint8_t(cell), uint8_t(cell >> 8)};
+}

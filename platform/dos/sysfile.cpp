@@ -1,0 +1,138 @@
+// The file calls under DOS: the int 21h handle functions, in the current
+// directory, with DOS's own error codes.  A device failure does not ask
+// the user: the int 24h handler answers "fail", and the failed call gives
+// 150 plus DOS's critical-error number.
+//
+// DOS calls:
+//   int 21h AH=3Dh AL=0  open for reading only
+//   int 21h AH=3Ch       create, or empty an existing file (CX=0: no
+//                        attributes)
+//   int 21h AH=3Fh       read; AX=0 at the end of the file
+//   int 21h AH=40h       write; AX less than CX when the disk is full
+//   int 21h AH=3Eh       close
+//   int 21h AH=56h       rename; DOS fails (5) when the new name exists
+//   int 21h AH=41h       delete
+//   int 21h AH=43h AL=0  attributes, before a create or a delete: a
+//                        read-only file, a directory or a volume label is
+//                        refused with 5 as DOS does, also on a DOS that
+//                        would go ahead
+//   int 21h AH=35h/25h   (vectors.cpp) int 24h, hooked before the first
+//                        call and given back on the way out
+// Vector hooked:
+//   int 24h              DOS's critical-error call: DI's low byte is the
+//                        error number; AL=3 answers "fail", so that DOS
+//                        returns the call with CF set (AX=53h)
+#include "sysfile.h"
+
+#include "dos.h"
+#include "vectors.h"
+
+namespace {
+
+// ---- Critical errors ------------------------------------------------------
+
+// 0, or IO_DEVICE_ERROR plus the number of the critical error met by the
+// call under way.  Written by the handler, which reaches it through CS.
+volatile uint8_t critical_code asm("dos_critical_code");
+bool handler_hooked;
+
+static_assert(IO_DEVICE_ERROR == 150, "the handler adds 150 to the error number");
+
+__attribute__((naked)) void critical_error_handler() {
+    asm(".set CRITICAL_FAIL, 3\n\t"
+        ".set DEVICE_ERROR_BASE, 150\n\t"
+        "movw %di, %ax\n\t"
+        "addb $DEVICE_ERROR_BASE, %al\n\t"
+        "movb %al, %cs:dos_critical_code\n\t"
+        "movb $CRITICAL_FAIL, %al\n\t"
+        "iretw");
+}
+
+// ---- Calls ----------------------------------------------------------------
+
+IoError file_call(DosRegs& r) {
+    if (!handler_hooked) {
+        vector_hook(INT_CRITICAL_ERROR, critical_error_handler);
+        handler_hooked = true;
+    }
+    critical_code = 0;
+    if (!dos_call(r)) return IO_OK;
+    return critical_code != 0 ? IoError(critical_code) : IoError(r.ax);
+}
+
+DosRegs regs(DosFunction function, uint8_t al = 0) { return DosRegs{dos_ax(function, al), 0, 0, 0, 0}; }
+
+// A name that a create or a delete must leave alone.
+IoError check_writable(const char* name) {
+    DosRegs r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
+    r.dx = near_offset(name);
+    if (file_call(r) != IO_OK) return IO_OK;  // no such file, or the call itself will say why
+    return (r.cx & (ATTR_READ_ONLY | ATTR_DIRECTORY | ATTR_VOLUME)) ? IO_ACCESS_DENIED : IO_OK;
+}
+
+}  // namespace
+
+// ---- Operations -----------------------------------------------------------
+
+IoError sys_open_read(const char* name, FileHandle& handle) {
+    DosRegs r = regs(DOS_OPEN, DOS_OPEN_READ_ONLY);
+    r.dx = near_offset(name);
+    IoError e = file_call(r);
+    if (e == IO_OK) handle = r.ax;
+    return e;
+}
+
+IoError sys_create(const char* name, FileHandle& handle) {
+    IoError e = check_writable(name);
+    if (e != IO_OK) return e;
+    DosRegs r = regs(DOS_CREATE);
+    r.dx = near_offset(name);
+    e = file_call(r);
+    if (e == IO_OK) handle = r.ax;
+    return e;
+}
+
+// The text buffers are far smaller than 64 KiB, which CX holds.
+IoError sys_read(FileHandle handle, uint8_t* buf, uint32_t len, uint32_t& got) {
+    DosRegs r = regs(DOS_READ);
+    r.bx = uint16_t(handle);
+    r.cx = uint16_t(len);
+    r.dx = near_offset(buf);
+    IoError e = file_call(r);
+    got = e == IO_OK ? r.ax : 0;
+    return e;
+}
+
+// A write of 0 bytes would cut the file off at its position: none is made.
+IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t& stored) {
+    stored = 0;
+    if (len == 0) return IO_OK;
+    DosRegs r = regs(DOS_WRITE);
+    r.bx = uint16_t(handle);
+    r.cx = uint16_t(len);
+    r.dx = near_offset(buf);
+    IoError e = file_call(r);
+    if (e == IO_OK) stored = r.ax;
+    return e;
+}
+
+IoError sys_close(FileHandle handle) {
+    DosRegs r = regs(DOS_CLOSE);
+    r.bx = uint16_t(handle);
+    return file_call(r);
+}
+
+IoError sys_rename(const char* from, const char* to) {
+    DosRegs r = regs(DOS_RENAME);
+    r.dx = near_offset(from);
+    r.di = near_offset(to);
+    return file_call(r);
+}
+
+IoError sys_delete(const char* name) {
+    IoError e = check_writable(name);
+    if (e != IO_OK) return e;
+    DosRegs r = regs(DOS_DELETE);
+    r.dx = near_offset(name);
+    return file_call(r);
+}
