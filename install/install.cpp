@@ -11,6 +11,7 @@
 #include "console.h"
 #include "program.h"
 #include "textfile.h"
+#include "words.h"
 
 namespace {
 
@@ -87,28 +88,6 @@ static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
 static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
 static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
 
-// ---- Bytes a machine word at a time -----------------------------------
-
-typedef uintptr_t Word;
-constexpr Word ONES = ~Word(0) / 0xFF;       // 01h in every byte
-constexpr Word HIGH_BITS = ONES * 0x80;
-
-// Non-zero when a byte of w equals b.
-Word has_byte(Word w, uint8_t b) {
-    Word x = w ^ (ONES * b);
-    return (x - ONES) & ~x & HIGH_BITS;
-}
-
-// a-z to A-Z in every byte of w; nothing else changes, bytes from 80h on
-// included.
-Word upper_case(Word w) {
-    Word low7 = w & (ONES * 0x7F);
-    Word from_a = low7 + ONES * (0x80 - 'a');        // high bit: at least 'a'
-    Word past_z = low7 + ONES * (0x80 - 'z' - 1);    // high bit: beyond 'z'
-    Word lower = (from_a ^ past_z) & ~w & HIGH_BITS;
-    return w ^ (lower >> 2);                         // 80h >> 2 is the case bit 20h
-}
-
 uint8_t upper_case(uint8_t c) { return uint8_t(c - (uint8_t(c - 'a') < 26 ? 'a' - 'A' : 0)); }
 
 // ---- Tests on the normalised line --------------------------------------
@@ -149,27 +128,37 @@ void option_at(const Line& s, unsigned at, OptionLine& found) {
     else if (matches_at(s, at, "BIOS")) mark[OPT_BIOS] = true;
 }
 
+// Where a match can start: a comma, or the first letter of "OPTIONS=",
+// "OBJECTS", "GRAPHICS:" or "MONSTERS".
+void anchor_at(const Line& s, unsigned i, OptionLine& found) {
+    switch (s.ch[i]) {
+    case ',':
+        option_at(s, i + 1, found);
+        break;
+    case 'O':
+        if (matches_at(s, i, "OPTIONS=")) option_at(s, i + 8, found);
+        else if (matches_at(s, i, "OBJECTS")) found.symbol_option = true;
+        break;
+    case 'G':
+        if (matches_at(s, i, "GRAPHICS:")) found.symbol_option = true;
+        break;
+    case 'M':
+        if (matches_at(s, i, "MONSTERS")) found.symbol_option = true;
+        break;
+    }
+}
+
+Word anchors(Word w) {
+    return bytes_equal(w, ',') | bytes_equal(w, 'O') | bytes_equal(w, 'G') | bytes_equal(w, 'M');
+}
+
 OptionLine scan_line(const Line& s) {
     OptionLine found = {};
-    for (unsigned i = 0; i < s.len; ++i) {
-        uint8_t c = s.ch[i];
-        if (c != ',' && c != 'O' && c != 'G' && c != 'M') continue;
-        switch (c) {
-        case ',':
-            option_at(s, i + 1, found);
-            break;
-        case 'O':
-            if (matches_at(s, i, "OPTIONS=")) option_at(s, i + 8, found);
-            else if (matches_at(s, i, "OBJECTS")) found.symbol_option = true;
-            break;
-        case 'G':
-            if (matches_at(s, i, "GRAPHICS:")) found.symbol_option = true;
-            break;
-        case 'M':
-            if (matches_at(s, i, "MONSTERS")) found.symbol_option = true;
-            break;
-        }
-    }
+    unsigned i = 0;
+    for (; i + sizeof(Word) <= s.len; i += sizeof(Word))
+        for (Word marks = anchors(load_word(s.ch + i)); marks != 0; marks &= marks - 1)
+            anchor_at(s, i + first_marked(marks), found);
+    for (; i < s.len; ++i) anchor_at(s, i, found);
     return found;
 }
 
@@ -229,18 +218,15 @@ void MASSAGE(Line& S) {
     const unsigned len = S.len;
     unsigned kept = 0, i = 0;
     for (; i + sizeof(Word) <= len; i += sizeof(Word)) {
-        Word w;
-        __builtin_memcpy(&w, S.ch + i, sizeof w);
-        if (has_byte(w, ' ') == 0) {
-            w = upper_case(w);
-            __builtin_memcpy(S.ch + kept, &w, sizeof w);
+        Word w = upper_case(load_word(S.ch + i));
+        if (bytes_equal(w, ' ') == 0) {
+            store_word(S.ch + kept, w);
             kept += sizeof(Word);
             continue;
         }
-        for (unsigned k = i; k < i + sizeof(Word); ++k) {
-            uint8_t c = S.ch[k];
-            S.ch[kept] = upper_case(c);
-            kept += c != ' ';
+        for (unsigned k = 0; k < sizeof(Word); ++k, w >>= 8) {
+            S.ch[kept] = uint8_t(w);
+            kept += uint8_t(w) != ' ';
         }
     }
     for (; i < len; ++i) {

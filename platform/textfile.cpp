@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 
+#include "words.h"
+
 namespace {
 
 enum : uint8_t { LF = 0x0A, CR = 0x0D, CTRL_Z = 0x1A };
@@ -15,25 +17,13 @@ static_assert(TEXT_BUFFER_SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF
 
 bool ends_line(uint8_t b) { return b <= CTRL_Z && (b == CR || b == LF || b == CTRL_Z); }
 
-// A machine word of bytes, tested all at once for a byte value: the lanes
-// of x that are zero have their high bit set in the result (exact as a
-// yes or no; the position of the first is what the byte loop then finds).
-typedef uintptr_t Word;
-constexpr Word ONES = ~Word(0) / 0xFF;
-constexpr Word HIGH_BITS = ONES * 0x80;
-
-Word has_byte(Word w, uint8_t b) {
-    Word x = w ^ (ONES * b);
-    return (x - ONES) & ~x & HIGH_BITS;
-}
-
 // The first CR, LF or Ctrl-Z in [p, end), or end.
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
     while (end - p >= static_cast<ptrdiff_t>(sizeof(Word))) {
-        Word w;
-        __builtin_memcpy(&w, p, sizeof w);
-        if (has_byte(w, CR) | has_byte(w, LF) | has_byte(w, CTRL_Z)) break;
-        p += sizeof w;
+        Word w = load_word(p);
+        Word marks = bytes_equal(w, CR) | bytes_equal(w, LF) | bytes_equal(w, CTRL_Z);
+        if (marks != 0) return p + first_marked(marks);
+        p += sizeof(Word);
     }
     while (p < end && !ends_line(*p)) ++p;
     return p;
