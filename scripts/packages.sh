@@ -1,0 +1,28 @@
+# Makes sure the Debian packages named in "$@" are installed: as root it
+# installs what is missing with apt-get; otherwise it names the command
+# that would, and stops.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+# What the programs need to build: the POSIX build and the DOS build.
+BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config)
+# What the tests need on top: GoogleTest, libvterm to read the terminal
+# back, clang with libFuzzer, DOSBox and mtools for the DOS programs, and
+# ncurses for the painting benchmark.
+TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools libncurses-dev)
