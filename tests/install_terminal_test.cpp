@@ -319,13 +319,19 @@ TEST_F(InstallTerminal, StoppedWithCtrlZTheShellGetsItsTerminalBack) {
 
 // ---- No controlling terminal ---------------------------------------------
 
-TEST(InstallDetached, ScreenGoesToStandardErrorAsPlainText) {
-    TempDir dir;
+// The installer without a terminal, keys from a pipe, in a directory with
+// the old configuration.
+RunResult install_detached(const TempDir& dir, const std::string& keys) {
     write_file(dir / "nethack.cnf", OLD_CNF);
     RunOptions o;
     o.cwd = dir.path();
-    o.input = "xy";
-    RunResult r = run_detached(INSTALL_BIN, o);
+    o.input = keys;
+    return run_detached(INSTALL_BIN, o);
+}
+
+TEST(InstallDetached, ScreenGoesToStandardErrorAsPlainText) {
+    TempDir dir;
+    RunResult r = install_detached(dir, "xy");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     std::string expect;
@@ -338,12 +344,8 @@ TEST(InstallDetached, ScreenGoesToStandardErrorAsPlainText) {
 
 TEST(InstallDetached, EndOfInputAtThePromptEndsAsABreak) {
     TempDir dir;
-    write_file(dir / "nethack.cnf", OLD_CNF);
     for (const char* input : {"", "q\r"}) {
-        RunOptions o;
-        o.cwd = dir.path();
-        o.input = input;
-        RunResult r = run_detached(INSTALL_BIN, o);
+        RunResult r = install_detached(dir, input);
         EXPECT_EQ(r.status, 255) << "input \"" << input << "\"";
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(r.err.size() - 4), " ^C\n");
@@ -353,11 +355,7 @@ TEST(InstallDetached, EndOfInputAtThePromptEndsAsABreak) {
 
 TEST(InstallDetached, ByteThreeFromAPipeIsARejectedKey) {
     TempDir dir;
-    write_file(dir / "nethack.cnf", OLD_CNF);
-    RunOptions o;
-    o.cwd = dir.path();
-    o.input = "\x03n";
-    RunResult r = run_detached(INSTALL_BIN, o);
+    RunResult r = install_detached(dir, "\x03n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(std::string(PROMPT) + " N\n\nQuitting...\n"), std::string::npos) << r.err;
 }

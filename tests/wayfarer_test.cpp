@@ -73,7 +73,6 @@ TEST(WayfarerTerminal, PaintsTheMenuAndEndsAtOnce) {
 TEST(WayfarerTerminal, ASecondRunLeavesTheSameScreen) {
     PtySession t(WAYFARER_BIN, {});
     ASSERT_EQ(t.wait_exit(), 0);
-    t.send("");
     t.run_again(WAYFARER_BIN);
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(compare_terminal(t, 25, 80), 0);
