@@ -25,8 +25,10 @@
 //
 // Colours: the PC numbers colours blue-first (1 blue, 4 red); SGR numbers
 // them red-first.  A dialogue starts in the terminal's own colours: the
-// light grey on black that the model holds (07h) shows in the terminal's
-// default colours.  A painting shows every colour as itself.
+// model holds light grey on black (07h), and in a dialogue a light grey
+// foreground shows as the terminal's default foreground and a black
+// background as its default background.  A painting shows every colour
+// as itself.
 //
 // Size: the model stays 80x25, anchored at the top left.  On a smaller
 // terminal the cells outside it are not drawn, and nothing wraps.
