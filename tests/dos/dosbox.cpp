@@ -1,0 +1,374 @@
+#include "dosbox.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace dos {
+namespace {
+
+// A session normally takes well under a second; this is for a program
+// that waits for a key that never comes.
+constexpr auto SESSION_LIMIT = std::chrono::seconds(60);
+constexpr auto POSIX_LIMIT = std::chrono::seconds(20);
+constexpr int SCREEN_BYTES = 25 * 80 * 2;
+constexpr int DAC_BYTES = 256 * 3;
+constexpr long FILLER_UNIT = 512;   // a cluster of the 1.44 MB format
+
+// ---- Files and names ---------------------------------------------------------
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+// DOSBox creates names in upper case and finds them in any case.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) out[upper(e.path().filename().string())] = read_file(e.path());
+    return out;
+}
+
+fs::path find_blind(const fs::path& dir, const std::string& name) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (upper(e.path().filename().string()) == upper(name)) return e.path();
+    return {};
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// ---- Processes -----------------------------------------------------------------
+
+struct Child {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;       // added to the environment
+    fs::path dir;                       // empty: stay
+    std::string input;                  // given on standard input, then end of file
+    fs::path out, err;                  // empty: /dev/null
+    bool new_session = false;
+};
+
+void redirect(int fd, const fs::path& p) {
+    int f = open(p.empty() ? "/dev/null" : p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (f >= 0) {
+        dup2(f, fd);
+        close(f);
+    }
+}
+
+// The exit status, or -1 when the child had to be killed after limit.
+int run_child(const Child& c, std::chrono::seconds limit) {
+    int in[2];
+    if (pipe(in) != 0) throw std::runtime_error("pipe");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        if (c.new_session) setsid();
+        dup2(in[0], STDIN_FILENO);
+        close(in[0]);
+        close(in[1]);
+        redirect(STDOUT_FILENO, c.out);
+        redirect(STDERR_FILENO, c.err);
+        if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) _exit(127);
+        for (const std::string& e : c.env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    // The inputs are a few bytes: they fit in the pipe at once.
+    ssize_t ignored = write(in[1], c.input.data(), c.input.size());
+    (void)ignored;
+    close(in[1]);
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int tool(std::vector<std::string> argv, const fs::path& out = {}) {
+    Child c;
+    c.argv = std::move(argv);
+    c.env = {"MTOOLS_SKIP_CHECK=1"};
+    c.out = out;
+    return run_child(c, POSIX_LIMIT);
+}
+
+// ---- The batch files -----------------------------------------------------
+
+// DOSBox's shell has no %ERRORLEVEL%: the chain sets RC to the highest N
+// that "if errorlevel N" (at least N) lets through.
+std::string rc_batch() {
+    std::vector<std::string> lines = {"@echo off"};
+    for (int n = 0; n <= 255; ++n) lines.push_back("if errorlevel " + std::to_string(n) + " set RC=" + std::to_string(n));
+    lines.push_back("echo RC=%RC%>%1");
+    return crlf_lines(lines);
+}
+
+std::string conf(const fs::path& c, const fs::path& ctl) {
+    return crlf_lines({
+        "[sdl]", "output=surface",
+        "[cpu]", "core=normal", "cycles=max",
+        "[mixer]", "nosound=true",
+        "[speaker]", "pcspeaker=false",
+        "[sblaster]", "sbtype=none",
+        "[gus]", "gus=false",
+        "[dos]", "keyboardlayout=none",
+        "[autoexec]",
+        "mount c \"" + c.string() + "\"",
+        "mount e \"" + ctl.string() + "\"",
+        "mount p \"" DOS_DIST_DIR "\"",
+        "mount q \"" DOS_HELPER_DIR "\"",
+        "set PATH=Z:\\;P:\\;Q:\\",
+        "c:",
+        "call E:\\RUN.BAT",
+        "exit",
+    });
+}
+
+std::string hex(unsigned v) {
+    char b[12];
+    snprintf(b, sizeof b, "%X", v);
+    return b;
+}
+
+}  // namespace
+
+// ---- Screen ------------------------------------------------------------------------
+
+std::string Screen::text(int r) const {
+    std::string s(reinterpret_cast<const char*>(ch[r - 1]), 80);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// ---- Session -----------------------------------------------------------------------
+
+Session::Session(const std::string& name) {
+    fs::create_directories(DOS_SCRATCH_DIR);
+    std::string tmpl = (fs::path(DOS_SCRATCH_DIR) / (name + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+    root_ = tmpl;
+    c_ = root_ / "c";
+    ctl_ = root_ / "ctl";
+    fs::create_directory(c_);
+    fs::create_directory(ctl_);
+    write_file(ctl_ / "RC.BAT", rc_batch());
+}
+
+// A failed test keeps its folder, to run again by hand.
+Session::~Session() {
+    if (::testing::Test::HasFailure()) {
+        std::cerr << "DOSBox session kept in " << root_ << "\n";
+        return;
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void Session::put(const std::string& name, const std::string& bytes) { write_file(c_ / name, bytes); }
+
+bool Session::has(const std::string& name) const { return !find_blind(c_, name).empty(); }
+
+std::string Session::get(const std::string& name) const {
+    fs::path p = find_blind(c_, name);
+    if (p.empty()) throw std::runtime_error("no " + name + " in C:");
+    return read_file(p);
+}
+
+std::map<std::string, std::string> Session::files() const { return files_of(c_); }
+
+void Session::make_image(const std::string& image, const std::map<std::string, std::string>& contents,
+                         const std::vector<std::string>& read_only, long leave_free) {
+    std::string img = (ctl_ / image).string();
+    if (tool({MFORMAT, "-C", "-f", "1440", "-i", img, "::"}) != 0) throw std::runtime_error("mformat " + img);
+    fs::path staged = ctl_ / "staged.tmp";
+    auto add = [&](const std::string& name, const std::string& bytes) {
+        write_file(staged, bytes);
+        if (tool({MCOPY, "-i", img, staged.string(), "::" + name}) != 0) throw std::runtime_error("mcopy " + name);
+    };
+    for (const auto& [name, bytes] : contents) add(name, bytes);
+    for (const std::string& name : read_only)
+        if (tool({MATTRIB, "-i", img, "+r", "::" + name}) != 0) throw std::runtime_error("mattrib " + name);
+    if (leave_free >= 0) {
+        fs::path listing = ctl_ / "mdir.tmp";
+        tool({MDIR, "-i", img, "::"}, listing);
+        // The last line: "  1 456 640 bytes free".
+        std::string text = read_file(listing), digits;
+        size_t at = text.rfind("bytes free");
+        if (at == std::string::npos) throw std::runtime_error("mdir shows no free space");
+        size_t line = text.rfind('\n', at);
+        for (size_t i = line == std::string::npos ? 0 : line; i < at; ++i)
+            if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
+        long free_bytes = std::stol(digits);
+        long filler = (free_bytes - leave_free) / FILLER_UNIT * FILLER_UNIT;
+        add("FILLER.BIN", std::string(size_t(filler), '\xF6'));
+    }
+    fs::remove(staged);
+}
+
+std::string Session::image_file(const std::string& image, const std::string& name) const {
+    fs::path out = ctl_ / "copied.tmp";
+    fs::remove(out);
+    if (tool({MCOPY, "-n", "-i", (ctl_ / image).string(), "::" + name, out.string()}) != 0)
+        throw std::runtime_error("no " + name + " on " + image);
+    std::string bytes = read_file(out);
+    fs::remove(out);
+    return bytes;
+}
+
+bool Session::image_has(const std::string& image, const std::string& name) const {
+    return tool({MDIR, "-b", "-i", (ctl_ / image).string(), "::" + name}) == 0;
+}
+
+void Session::command(const std::string& line) { steps_.push_back(line); }
+
+void Session::helper(const std::string& name, const std::vector<unsigned>& args, const std::string& output) {
+    std::string line = name;
+    for (unsigned a : args) line += " " + hex(a);
+    if (!output.empty()) line += " > E:\\" + output;
+    command(line);
+}
+
+void Session::keys(const std::vector<uint16_t>& keys) { helper("KEYS", std::vector<unsigned>(keys.begin(), keys.end())); }
+
+void Session::setup(uint8_t mode, int attribute, int page) {
+    enum : unsigned { KEEP = 0xFF };
+    helper("SETUP", {mode, attribute >= 0 ? unsigned(attribute) : KEEP, unsigned(page)});
+}
+
+void Session::program(const std::string& line, const std::string& tag) {
+    command(line);
+    command("call E:\\RC.BAT E:\\" + tag + ".RC");
+}
+
+void Session::screen(const std::string& tag) { helper("SCREEN", {}, tag + ".SCR"); }
+
+void Session::dac(const std::string& tag) { helper("DAC", {}, tag + ".DAC"); }
+
+void Session::vectors(const std::string& tag, std::initializer_list<uint8_t> numbers) {
+    helper("VECTORS", std::vector<unsigned>(numbers.begin(), numbers.end()), tag + ".VEC");
+}
+
+void Session::mount_image(const std::string& image) {
+    command("imgmount d E:\\" + image + " -t floppy");
+    command("d:");
+}
+
+void Session::run() {
+    std::vector<std::string> lines = {"@echo off"};
+    lines.insert(lines.end(), steps_.begin(), steps_.end());
+    write_file(ctl_ / "RUN.BAT", crlf_lines(lines));
+    fs::path conf_file = root_ / "dosbox.conf";
+    write_file(conf_file, conf(c_, ctl_));
+    Child c;
+    c.argv = {DOSBOX, "-conf", conf_file.string(), "-noconsole"};
+    c.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    c.out = c.err = root_ / "dosbox.log";
+    if (run_child(c, SESSION_LIMIT) < 0)
+        throw std::runtime_error("DOSBox did not end within the time limit: a program waits for ever");
+}
+
+int Session::rc(const std::string& tag) const {
+    std::string text = output(tag + ".RC");
+    if (text.rfind("RC=", 0) != 0 || text.size() < 4) throw std::runtime_error("no exit status for " + tag);
+    return std::stoi(text.substr(3));
+}
+
+std::string Session::output(const std::string& name) const {
+    fs::path p = find_blind(ctl_, name);
+    if (p.empty()) throw std::runtime_error("no " + name + " in E:");
+    return read_file(p);
+}
+
+Screen Session::screen_dump(const std::string& tag) const {
+    std::string d = output(tag + ".SCR");
+    if (d.size() != SCREEN_BYTES + 3) throw std::runtime_error("screen dump " + tag + " is " + std::to_string(d.size()) + " bytes");
+    Screen s;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            s.ch[r][c] = uint8_t(d[size_t((r * 80 + c) * 2)]);
+            s.attr[r][c] = uint8_t(d[size_t((r * 80 + c) * 2 + 1)]);
+        }
+    s.row = uint8_t(d[SCREEN_BYTES]) + 1;
+    s.col = uint8_t(d[SCREEN_BYTES + 1]) + 1;
+    s.mode = uint8_t(d[SCREEN_BYTES + 2]);
+    return s;
+}
+
+Dac Session::dac_dump(const std::string& tag) const {
+    std::string d = output(tag + ".DAC");
+    if (d.size() != DAC_BYTES) throw std::runtime_error("DAC dump " + tag + " is " + std::to_string(d.size()) + " bytes");
+    Dac dac;
+    for (int i = 0; i < DAC_BYTES; ++i) dac.rgb[i / 3][i % 3] = uint8_t(d[size_t(i)]);
+    return dac;
+}
+
+// ---- The POSIX installer ---------------------------------------------------------
+
+PosixRun run_posix_install(const std::map<std::string, std::string>& files, const std::string& keys) {
+    fs::create_directories(DOS_SCRATCH_DIR);
+    std::string tmpl = (fs::path(DOS_SCRATCH_DIR) / "posix-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+    fs::path root = tmpl, dir = root / "game";
+    fs::create_directory(dir);
+    for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
+    Child c;
+    c.argv = {POSIX_INSTALL};
+    c.dir = dir;
+    c.input = keys;
+    c.err = root / "screen.txt";
+    c.new_session = true;
+    PosixRun run;
+    run.status = run_child(c, POSIX_LIMIT);
+    run.screen_text = read_file(root / "screen.txt");
+    run.files = files_of(dir);
+    fs::remove_all(root);
+    return run;
+}
+
+}  // namespace dos

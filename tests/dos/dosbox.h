@@ -1,0 +1,119 @@
+// Runs DOS programs in DOSBox, headless, and reads back what they left:
+// files, exit statuses, the text screen and the VGA DAC.  Also runs the
+// POSIX build of the installer on the same input, for comparison.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// BIOS key words: scan code in the high byte, character in the low byte.
+enum Key : uint16_t {
+    KEY_Y = 0x1579,          // y
+    KEY_CAPITAL_Y = 0x1559,
+    KEY_N = 0x316E,          // n
+    KEY_A = 0x1E61,          // a
+    KEY_Q = 0x1071,          // q
+    KEY_ENTER = 0x1C0D,
+    KEY_CTRL_C = 0x2E03,
+    KEY_F1 = 0x3B00,
+    KEY_UP = 0x4800,
+    KEY_GREY_UP = 0x48E0,    // the cursor block's Up, as int 16h AH=10h gives it
+    KEY_SHIFT_F6 = 0x5900,   // scan code 59h, the code of "Y"
+};
+
+// Interrupts whose vectors the tests look at.
+enum Vector : uint8_t { VECTOR_CTRL_BREAK = 0x1B, VECTOR_DOS_BREAK = 0x23 };
+
+// The text screen as SCREEN.COM wrote it.
+struct Screen {
+    uint8_t ch[25][80];
+    uint8_t attr[25][80];
+    int row, col;   // the cursor, 1-based
+    int mode;       // the BIOS display mode
+
+    // Row r (1-based) as text, trailing blanks removed.
+    std::string text(int r) const;
+};
+
+// Red, green, blue of the 256 DAC entries, as DAC.COM wrote them.
+struct Dac {
+    uint8_t rgb[256][3];
+};
+
+// One DOSBox session.  Its folder holds:
+//   c/    mounted as C:, the current directory of the steps: the test's
+//         own files and nothing else
+//   ctl/  mounted as E:, the batch files, the exit statuses, the dumps
+// The programs and the helpers are found through PATH, on drives P: and Q:.
+class Session {
+public:
+    explicit Session(const std::string& name);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // ---- Files in C: ----
+    void put(const std::string& name, const std::string& bytes);
+    bool has(const std::string& name) const;           // names compared case-blind
+    std::string get(const std::string& name) const;
+    // Every file in C:, upper-cased, with its bytes.
+    std::map<std::string, std::string> files() const;
+
+    // A 1.44 MB FAT floppy image in ctl/ (mformat), holding these files;
+    // the ones named in read_only get the read-only attribute (mattrib +r).
+    // With leave_free, a filler file takes all but that many bytes of the
+    // free space.  The steps mount it as D: with mount_image.
+    void make_image(const std::string& image, const std::map<std::string, std::string>& contents,
+                    const std::vector<std::string>& read_only = {}, long leave_free = -1);
+    std::string image_file(const std::string& image, const std::string& name) const;   // mcopy
+    bool image_has(const std::string& image, const std::string& name) const;
+
+    // ---- Steps, in the order given ----
+    void command(const std::string& line);               // a batch line as it is
+    // A helper program with its arguments in hexadecimal, its standard
+    // output into E:\<output> unless that is empty.
+    void helper(const std::string& name, const std::vector<unsigned>& args, const std::string& output = "");
+    void keys(const std::vector<uint16_t>& keys);      // KEYS: into the BIOS buffer
+    // SETUP: the mode (FF keeps it), the attribute under the cursor (-1
+    // keeps it), the text page on show.
+    void setup(uint8_t mode, int attribute = -1, int page = 0);
+    // Runs a program and keeps its exit status under tag.
+    void program(const std::string& line, const std::string& tag);
+    void screen(const std::string& tag);                  // SCREEN: the text screen
+    void dac(const std::string& tag);                     // DAC: the DAC entries
+    void vectors(const std::string& tag, std::initializer_list<uint8_t> numbers);   // VECTORS
+    void mount_image(const std::string& image);           // as D:, and D: becomes current
+
+    // Runs the steps; fails the test when DOSBox does not end in time.
+    void run();
+
+    // ---- Results, after run ----
+    int rc(const std::string& tag) const;
+    Screen screen_dump(const std::string& tag) const;
+    Dac dac_dump(const std::string& tag) const;
+    std::string output(const std::string& name) const;   // a file in ctl/, as E:\name
+
+    const std::filesystem::path& c_dir() const { return c_; }
+
+private:
+    std::filesystem::path root_, c_, ctl_;
+    std::vector<std::string> steps_;
+};
+
+// What the POSIX installer did with the same input: run in a folder of its
+// own with these files, keys from a pipe, in a session of its own (no
+// controlling terminal, so its screen text goes to standard error).
+struct PosixRun {
+    int status;
+    std::string screen_text;                      // standard error
+    std::map<std::string, std::string> files;     // upper-cased names
+};
+PosixRun run_posix_install(const std::map<std::string, std::string>& files, const std::string& keys);
+
+}  // namespace dos

@@ -1,0 +1,35 @@
+// What the DOS test helpers share: their arguments, standard output, and
+// the two ways to end (for good, or staying resident).
+#pragma once
+
+#include <stdint.h>
+
+#include "dos.h"
+
+enum : uint8_t { MAX_ARGS = 16 };
+
+// The hexadecimal numbers of the command line, in order.
+struct Args {
+    uint8_t count;
+    uint16_t value[MAX_ARGS];
+};
+Args read_args();
+
+// Writes len bytes from segment:offset to standard output, which the test
+// redirects into a file.
+void write_out(uint16_t segment, uint16_t offset, uint16_t len);
+
+// The program's own segment, where CS points.
+uint16_t own_segment();
+
+// An interrupt vector, as the vector table holds it.
+struct FarPointer {
+    uint16_t offset, segment;
+};
+FarPointer get_vector(uint8_t number);
+// Points the vector at a handler in this program, which ends with iret.
+void set_vector(uint8_t number, void (*handler)());
+
+[[noreturn]] void exit_with(uint8_t status);
+// Ends the program but keeps its whole memory block, handlers included.
+[[noreturn]] void stay_resident();
