@@ -1,7 +1,7 @@
 // The DOS services of int 21h, as the DOS platform calls them: one register
 // set in, the carry flag and the registers out.
 //
-// Calls made through dos_call (each file that uses one lists it again):
+// Functions named here (each file that calls one lists it again):
 //   int 21h AH=25h  set an interrupt vector (DS:DX)
 //   int 21h AH=35h  get an interrupt vector (ES:BX)
 //   int 21h AH=3Ch  create or truncate a file
@@ -11,7 +11,6 @@
 //   int 21h AH=40h  write to a handle
 //   int 21h AH=41h  delete a file
 //   int 21h AH=43h  get or set file attributes (AL=0: get, into CX)
-//   int 21h AH=4Ah  resize the program's memory block (in the start-up)
 //   int 21h AH=4Ch  end the program with an exit status
 //   int 21h AH=56h  rename a file (DS:DX to ES:DI)
 #pragma once
@@ -36,14 +35,13 @@ enum : uint8_t {
     DOS_OPEN_READ_ONLY = 0x00,       // AL of AH=3Dh
     DOS_GET_ATTRIBUTES = 0x00,       // AL of AH=43h
     DOS_STDOUT = 1,                  // the handle of standard output
-    DOS_ERROR_FAIL_ON_INT24 = 0x53,  // a critical error answered "fail"
 };
 
 // File attribute bits, as AH=43h gives them in CX.
 enum : uint16_t {
-    ATTR_READ_ONLY = 0x01,
-    ATTR_VOLUME = 0x08,
-    ATTR_DIRECTORY = 0x10,
+    FILE_READ_ONLY = 0x01,
+    FILE_VOLUME_LABEL = 0x08,
+    FILE_DIRECTORY = 0x10,
 };
 
 struct DosRegs {

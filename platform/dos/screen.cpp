@@ -56,13 +56,15 @@ enum : uint16_t {
     SEGMENT_MONO_TEXT = 0xB000,
     SEGMENT_BIOS_DATA = 0x0040,
     BIOS_PAGE_START = 0x004E,
-    SCROLL_WHOLE_SCREEN = 0x0000,               // AL=0 to AH=06h
-    SCREEN_TOP_LEFT = 0x0000,                   // CX: row 0, column 0
+    SCREEN_TOP_LEFT = 0x0000,                   // CX of AH=06h: row 0, column 0
     SCREEN_BOTTOM_RIGHT = (SCREEN_ROWS - 1) << 8 | (SCREEN_COLS - 1),   // DX
-    BLANK = ' ',
 };
 
-enum : uint8_t { SCROLL_ONE_ROW = 1, PAINTER_ATTRIBUTE = attribute(LIGHTGRAY, BLACK) };
+enum : uint8_t {
+    SCROLL_WHOLE_SCREEN = 0,     // AL of AH=06h: blank the window
+    SCROLL_ONE_ROW = 1,
+    PAINTER_ATTRIBUTE = attribute(LIGHTGRAY, BLACK),
+};
 
 uint16_t text_segment = SEGMENT_COLOUR_TEXT;
 uint16_t page_start;
@@ -129,6 +131,7 @@ uint8_t screen_start(ConsoleMode mode) {
     }
     page_start = far_read16(SEGMENT_BIOS_DATA, BIOS_PAGE_START);
     text_segment = display == MODE_MONO80 ? SEGMENT_MONO_TEXT : SEGMENT_COLOUR_TEXT;
+    // A painting only writes: it hooks nothing and takes no colours.
     if (mode == ConsoleMode::Painter) return PAINTER_ATTRIBUTE;
 
     vector_hook(INT_CTRL_BREAK, break_handler);
@@ -152,6 +155,7 @@ void screen_sync(uint8_t row, uint8_t col) {
     video(uint16_t(VIDEO_SET_CURSOR << 8), uint16_t(page << 8), 0, uint16_t((row - 1) << 8 | (col - 1)));
 }
 
+// A break ends the wait; the console acts on it before it looks at the key.
 uint16_t keyboard_read() {
     while (!break_noted) {
         if (key_waiting()) return take_key();

@@ -67,7 +67,7 @@ IoError check_writable(const char* name) {
     DosRegs r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
     r.dx = near_offset(name);
     if (file_call(r) != IO_OK) return IO_OK;  // no such file, or the call itself will say why
-    return (r.cx & (ATTR_READ_ONLY | ATTR_DIRECTORY | ATTR_VOLUME)) ? IO_ACCESS_DENIED : IO_OK;
+    return (r.cx & (FILE_READ_ONLY | FILE_DIRECTORY | FILE_VOLUME_LABEL)) ? IO_ACCESS_DENIED : IO_OK;
 }
 
 }  // namespace
