@@ -25,7 +25,7 @@ const std::string OLD_CNF_CONVERTED =
     expected::converted({"OPTIONS=time", "NAME=x", "OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"});
 
 enum : uint8_t { KEEP_MODE = 0xFF, MODE_CO80 = 0x03, MODE_MONO80 = 0x07, MODE_VGA_GRAPHICS = 0x13 };
-enum { PROMPT_ROW = 17, ECHO_COL = 35, FIRST_PROGRESS_ROW = 19 };
+enum { PROMPT_ROW = 17, FIRST_PROGRESS_ROW = 19 };
 
 // ---- Steps and checks shared by the cases ----------------------------------
 
