@@ -61,6 +61,7 @@ enum : uint16_t {
 };
 
 enum : uint8_t {
+    CELL_BYTES = 2,              // the character, then its attribute
     SCROLL_WHOLE_SCREEN = 0,     // AL of AH=06h: blank the window
     SCROLL_ONE_ROW = 1,
     PAINTER_ATTRIBUTE = attribute(LIGHTGRAY, BLACK),
@@ -78,7 +79,7 @@ uint16_t video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 bool is_text_80(uint8_t mode) { return mode == MODE_BW80 || mode == MODE_CO80 || mode == MODE_MONO80; }
 
 uint16_t cell_offset(uint8_t row, uint8_t col) {
-    return uint16_t(page_start + ((row - 1) * SCREEN_COLS + (col - 1)) * 2);
+    return uint16_t(page_start + ((row - 1) * SCREEN_COLS + (col - 1)) * CELL_BYTES);
 }
 
 void scroll(uint8_t rows, uint8_t attr) {
@@ -141,7 +142,7 @@ uint8_t screen_start(ConsoleMode mode) {
 
 void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
     uint16_t at = cell_offset(row, col);
-    for (uint8_t i = 0; i < len; ++i, at = uint16_t(at + 2))
+    for (uint8_t i = 0; i < len; ++i, at = uint16_t(at + CELL_BYTES))
         far_write16(text_segment, at, uint16_t(attr << 8 | text[i]));
 }
 

@@ -19,6 +19,7 @@
         .set    DOS_RESIZE_BLOCK, 0x4A
         .set    DOS_EXIT, 0x4C
         .set    DOS_ERROR_NO_MEMORY, 8
+        .set    INIT_ENTRY_SIZE, 4      // a 32-bit function pointer
 
 _start:
         cld
@@ -44,7 +45,7 @@ run_init:
         cmpw    $__init_array_end, %si
         jae     run_main
         calll   *(%si)          // keeps ESI, as the ABI has it
-        addw    $4, %si
+        addw    $INIT_ENTRY_SIZE, %si
         jmp     run_init
 
 run_main:

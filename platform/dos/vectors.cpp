@@ -13,6 +13,7 @@
 
 namespace {
 
+// The installer hooks three: int 1Bh, 23h and 24h.
 enum : uint8_t { MAX_HOOKED = 4 };
 
 struct Hooked {
