@@ -60,6 +60,14 @@ protected:
         EXPECT_EQ(read_file(dir_ / "nh.bat"), expected::NH_BAT);
     }
 
+    // Standard output to a file outside the game directory.
+    PtySession& start_redirected() {
+        PtySession::Options o;
+        o.stdout_path = stdout_file();
+        return start(o);
+    }
+    std::string stdout_file() const { return elsewhere_ / "stdout"; }
+
     void expect_untouched() {
         EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"nethack.cnf"});
         EXPECT_EQ(read_file(dir_ / "nethack.cnf"), OLD_CNF);
@@ -69,6 +77,7 @@ public:
     TempDir dir_;
 
 protected:
+    TempDir elsewhere_;
     std::unique_ptr<PtySession> term_;
 };
 
@@ -190,15 +199,12 @@ TEST_F(InstallTerminal, MissingConfiguration) {
 TEST_F(InstallTerminal, ReadOnlyLauncherStopsWithRuntimeError5) {
     write_file(dir_ / "NH.BAT", "old launcher\r\n");
     chmod((dir_ / "NH.BAT").c_str(), 0444);
-    PtySession::Options o;
-    o.stdout_path = dir_.path() + ".out";
-    PtySession& t = start(o);
+    PtySession& t = start_redirected();
     t.send("y");
     EXPECT_EQ(t.wait_exit(), 5);
     EXPECT_EQ(t.row_text(22), "Creating the NH.BAT file...");
     EXPECT_EQ(t.row_text(23), "") << "no \"NH.BAT created.\", no closing line";
-    std::string out = read_file(o.stdout_path);
-    std::remove(o.stdout_path.c_str());
+    std::string out = read_file(stdout_file());
     EXPECT_TRUE(std::regex_match(out, RUNTIME_ERROR_005)) << out;
     EXPECT_EQ(read_file(dir_ / "nethack.cnf"), CONVERTED) << "the conversion stays";
     EXPECT_EQ(read_file(dir_ / "net-cnf.bak"), OLD_CNF);
@@ -226,14 +232,11 @@ TEST_F(InstallTerminal, BreakAtThePrompt) {
 }
 
 TEST_F(InstallTerminal, RedirectedStandardOutputStillShowsTheDialogue) {
-    PtySession::Options o;
-    o.stdout_path = dir_.path() + ".out";
-    PtySession& t = start(o);
+    PtySession& t = start_redirected();
     t.send("y");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(t.row_text(24), "Instalation complete.");
-    EXPECT_EQ(read_file(o.stdout_path), "");
-    std::remove(o.stdout_path.c_str());
+    EXPECT_EQ(read_file(stdout_file()), "");
 }
 
 TEST_F(InstallTerminal, KeysFromAPipeWhileTheScreenIsTheTerminal) {

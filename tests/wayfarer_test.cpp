@@ -2,6 +2,7 @@
 // model and in a real terminal of any size.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "screen_fixture.h"
@@ -36,6 +37,16 @@ int compare_terminal(const PtySession& t, int rows, int cols) {
             }
         }
     return bad;
+}
+
+// wayfarer, ended, in a terminal of this size.
+std::unique_ptr<PtySession> painted_in(int rows, int cols) {
+    PtySession::Options o;
+    o.rows = rows;
+    o.cols = cols;
+    auto t = std::make_unique<PtySession>(WAYFARER_BIN, o);
+    EXPECT_EQ(t->wait_exit(), 0);
+    return t;
 }
 
 TEST(WayfarerModel, EveryCellCursorAndColours) {
@@ -81,11 +92,8 @@ TEST(WayfarerTerminal, ASecondRunLeavesTheSameScreen) {
 }
 
 TEST(WayfarerTerminal, OnALargerTerminalTheClearFillsItAll) {
-    PtySession::Options o;
-    o.rows = 30;
-    o.cols = 100;
-    PtySession t(WAYFARER_BIN, o);
-    EXPECT_EQ(t.wait_exit(), 0);
+    auto painted = painted_in(30, 100);
+    const PtySession& t = *painted;
     EXPECT_EQ(compare_terminal(t, 25, 80), 0) << "the layout stays at the top left";
     for (int r = 1; r <= 30; ++r)
         for (int c = 1; c <= 100; ++c) {
@@ -99,11 +107,8 @@ TEST(WayfarerTerminal, OnALargerTerminalTheClearFillsItAll) {
 }
 
 TEST(WayfarerTerminal, OnASmallerTerminalNothingWrapsOrScrolls) {
-    PtySession::Options o;
-    o.rows = 20;
-    o.cols = 60;
-    PtySession t(WAYFARER_BIN, o);
-    EXPECT_EQ(t.wait_exit(), 0);
+    auto painted = painted_in(20, 60);
+    const PtySession& t = *painted;
     EXPECT_EQ(compare_terminal(t, 20, 60), 0) << "what fits is where it belongs";
     EXPECT_EQ(t.cursor_row(), 19);
     EXPECT_EQ(t.cursor_col(), 1);
