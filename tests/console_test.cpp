@@ -70,12 +70,11 @@ TEST(ConsoleModel, ExtendedKeysGiveZeroThenTheScanCode) {
 
 TEST(ConsoleModel, EndOfKeysIsABreak) {
     TempDir dir;
-    RunResult r;
     write_file(dir / "script", "dialogue\ntext prompt\nkey\nline never\n");
     RunOptions o;
     o.cwd = dir.path();
     o.args = {"script", "dump"};
-    r = run_detached(PROBE_BIN, o);
+    RunResult r = run_detached(PROBE_BIN, o);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "prompt^C\n");
     EXPECT_FALSE(file_exists(dir / "dump"));

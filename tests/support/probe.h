@@ -34,15 +34,13 @@ inline ModelDump parse_dump(const std::string& bytes) {
 }
 
 // The probe with no terminal; its model as it ended.
-inline ModelDump probe_detached(const TempDir& dir, const std::string& script, const std::string& input = "",
-                                RunResult* result = nullptr) {
+inline ModelDump probe_detached(const TempDir& dir, const std::string& script, const std::string& input = "") {
     write_file(dir / "script", script);
     std::remove((dir / "dump").c_str());
     RunOptions o;
     o.cwd = dir.path();
     o.input = input;
     o.args = {"script", "dump"};
-    RunResult r = run_detached(PROBE_BIN, o);
-    if (result) *result = r;
+    run_detached(PROBE_BIN, o);
     return parse_dump(read_file(dir / "dump"));
 }
