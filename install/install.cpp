@@ -88,8 +88,6 @@ static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
 static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
 static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
 
-uint8_t upper_case(uint8_t c) { return uint8_t(c - (uint8_t(c - 'a') < 26 ? 'a' - 'A' : 0)); }
-
 // ---- Tests on the normalised line --------------------------------------
 
 template <unsigned N>

@@ -34,6 +34,9 @@ inline unsigned first_marked(Word mask) {
     return unsigned(sizeof(Word) == 8 ? __builtin_ctzll(mask) : __builtin_ctz(unsigned(mask))) / 8;
 }
 
+// a-z to A-Z in one byte, and below in every byte of a word.
+inline uint8_t upper_case(uint8_t c) { return uint8_t(c - (uint8_t(c - 'a') < 26 ? 'a' - 'A' : 0)); }
+
 // a-z to A-Z in every byte of w; nothing else changes, the bytes from
 // 80h on included.
 inline Word upper_case(Word w) {
