@@ -6,6 +6,15 @@
 // Nothing here returns an error: every file operation is tested at once,
 // and a failure stops the program with "Runtime error NNN at SSSS:OOOO."
 // on standard output and the error code as exit status.
+//
+// The old configuration is never lost.  Each new file is written in full
+// under a name of its own, and reaches the disk, before anything old is
+// touched; only then are the old files moved aside and the new one renamed
+// into place, with breaks held off.  A run that stops before that swap
+// leaves NETHACK.CNF and NET-CNF.BAK as they were; one that stops inside
+// it (power lost between the two renames) leaves the original whole in
+// NET-CNF.BAK.  A name that stands for more than one file, or two names
+// that are one file (a link), stop the run before anything changes.
 #include "install.h"
 
 #include "console.h"
@@ -53,6 +62,11 @@ void put_hex4(uint8_t* at, uint16_t v) {
 const char NETHACK_CNF[] = "nethack.cnf";
 const char NET_CNF_BAK[] = "net-cnf.bak";
 const char NH_BAT[] = "nh.bat";
+// Where the new files are written before they take their places.  One left
+// by a run that stopped is replaced.
+const char NETHACK_NEW[] = "nethack.new";
+const char NH_NEW[] = "nh.new";
+const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW};
 
 uint8_t C;          // the answer, upper-cased
 Line T;             // the line as read: what is written
@@ -252,15 +266,13 @@ void UPDATECNF() {
         program_exit(EXIT_NO_CONFIG);
     }
     write_line("Saving NETHACK.CNF to NET-CNF.BAK");
-    if (IOEXIST(NET_CNF_BAK)) {
-        text_bind(F, NET_CNF_BAK);
-        CHECK(text_delete(F));
-    }
+    CHECK(text_distinct(NAMES, sizeof NAMES / sizeof NAMES[0]));
     text_bind(F, NETHACK_CNF);
-    CHECK(text_rename(F, NET_CNF_BAK));
     CHECK(text_open_read(F));
-    text_bind(G, NETHACK_CNF);
+    text_bind(G, NETHACK_NEW);
+    if (text_exists(G)) CHECK(text_delete(G));
     CHECK(text_create(G));
+    CHECK(text_copy_access(G, F));
     IBM = RAWIO = BIOS = false;
     CONTO = CONTG = CONTM = false;
     write_line("Scanning nethack.cnf file...");
@@ -279,13 +291,27 @@ void UPDATECNF() {
     CHECK(text_write_line(G, OBJECTS_LINE));
     CHECK(text_close(F));
     CHECK(text_close(G));
+    program_hold_breaks();
+    if (IOEXIST(NET_CNF_BAK)) {
+        text_bind(F, NET_CNF_BAK);
+        CHECK(text_delete(F));
+    }
+    text_bind(F, NETHACK_CNF);
+    CHECK(text_rename(F, NET_CNF_BAK));
+    CHECK(text_rename(G, NETHACK_CNF));
+    CHECK(text_sync_directory());
+    program_release_breaks();
     write_line("Done converting NETHACK.CNF file.");
 }
 
+// F is WRITEBAT's own file and hides the converter's F.  The old NH.BAT
+// is removed as a directory entry, whatever it is (a link included), and
+// the new one renamed into its place.
 void WRITEBAT() {
     static TextFile F;
     write_line("Creating the NH.BAT file...");
-    text_bind(F, NH_BAT);
+    text_bind(F, NH_NEW);
+    if (text_exists(F)) CHECK(text_delete(F));
     CHECK(text_create(F));
     CHECK(text_write_line(F, "@echo off"));
     CHECK(text_write_line(F, "fnload"));
@@ -293,6 +319,12 @@ void WRITEBAT() {
     CHECK(text_write_line(F, "pause"));
     CHECK(text_write_line(F, "mode co80"));
     CHECK(text_close(F));
+    program_hold_breaks();
+    text_bind(G, NH_BAT);
+    if (text_exists(G)) CHECK(text_delete(G));
+    CHECK(text_rename(F, NH_BAT));
+    CHECK(text_sync_directory());
+    program_release_breaks();
     write_line("NH.BAT created.");
 }
 

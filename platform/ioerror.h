@@ -9,6 +9,8 @@ enum IoError : uint8_t {
     IO_PATH_NOT_FOUND = 3,
     IO_TOO_MANY_FILES = 4,
     IO_ACCESS_DENIED = 5,
+    IO_NAME_CLASH = 80,          // DOS's "file exists": a name stands for more
+                                 // than one file, or two names for one file
     IO_DISK_FULL = 101,          // a write stored fewer bytes than asked
     IO_DEVICE_ERROR = 150,       // plus the DOS critical-error number:
     IO_WRITE_PROTECTED = 150,    //   0 write-protected disk

@@ -11,3 +11,9 @@
 // Writes to standard output, outside the console: no colour, no screen
 // model, and wherever standard output is redirected.
 void stdout_write(const uint8_t* bytes, uint8_t len);
+
+// Around a change on disk that must not be cut in two: a break, or any
+// signal that would end or stop the program, waits until the release and
+// then acts as it would have.
+void program_hold_breaks();
+void program_release_breaks();

@@ -152,7 +152,11 @@ IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len) {
 
 IoError text_close(TextFile& f) {
     if (f.state == FileState::Closed) return IO_OK;
-    IoError e = f.state == FileState::Writing ? flush(f) : IO_OK;
+    IoError e = IO_OK;
+    if (f.state == FileState::Writing) {
+        e = flush(f);
+        if (e == IO_OK) e = sys_commit(f.handle);
+    }
     IoError c = sys_close(f.handle);
     reset_buffer(f, FileState::Closed);
     f.handle = -1;
@@ -170,3 +174,11 @@ IoError text_delete(TextFile& f) {
     if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
     return sys_delete(f.name);
 }
+
+bool text_exists(const TextFile& f) { return sys_exists(f.name); }
+
+IoError text_copy_access(TextFile& to, const TextFile& from) { return sys_copy_access(from.handle, to.handle); }
+
+IoError text_sync_directory() { return sys_sync_directory(); }
+
+IoError text_distinct(const char* const* names, uint8_t count) { return sys_distinct(names, count); }

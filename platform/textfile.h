@@ -31,7 +31,8 @@ struct TextFile {
 void text_bind(TextFile& f, const char* name);
 // Read access only; the file is not changed.
 IoError text_open_read(TextFile& f);
-// An existing file of that name is emptied, otherwise a new one is made.
+// Makes a new, empty file of that name; fails when the name is taken, so
+// that nothing is ever written into a file that already exists.
 IoError text_create(TextFile& f);
 // True at the physical end of the file and when the next byte is Ctrl-Z.
 // A read failure here comes back from the next text_read_line.
@@ -42,13 +43,24 @@ bool text_at_end(TextFile& f);
 IoError text_read_line(TextFile& f, Line& line);
 // The bytes, then CR LF.  Output reaches the disk at the latest at close.
 IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);
-// Writes what is still buffered; writes no Ctrl-Z.
+// Writes what is still buffered, and makes a written file reach the disk;
+// writes no Ctrl-Z.
 IoError text_close(TextFile& f);
 // Gives the closed file a new name, and binds the handle to it.  Never
 // replaces an existing file.
 IoError text_rename(TextFile& f, const char* new_name);
 // Removes the closed file of the bound name.
 IoError text_delete(TextFile& f);
+// True when a directory entry of the bound name exists, of any kind.
+bool text_exists(const TextFile& f);
+// The new file open in to gets the access rights, owner and group of the
+// file open in from, as far as the program may give them.
+IoError text_copy_access(TextFile& to, const TextFile& from);
+// Renames and deletes made so far reach the disk.
+IoError text_sync_directory();
+// Each name stands for at most one file, and no two for the same file;
+// IO_NAME_CLASH otherwise.  Later operations keep to the files found here.
+IoError text_distinct(const char* const* names, uint8_t count);
 
 inline IoError text_write_line(TextFile& f, const Line& line) {
     return text_write_line(f, line.ch, line.len);

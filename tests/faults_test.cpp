@@ -145,7 +145,7 @@ TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
                 std::string op = operation(i);
                 auto [it, fresh] = site_of.emplace(op, m[2]);
                 EXPECT_EQ(it->second, m[2].str()) << "one operation, one site";
-                if (ops[i].kind == "rename") rename_site = m[2];
+                if (ops[i].kind == "rename" && ops[i].name == "NETHACK.CNF") rename_site = m[2];
                 EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
             }
         }

@@ -3,6 +3,7 @@
 // the error codes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,12 +119,26 @@ TEST_F(Files, TooManyOpenFiles) {
     EXPECT_EQ(e, IO_TOO_MANY_FILES);
 }
 
+// A file size limit stores part of a write and then refuses the rest with
+// EFBIG (SIGXFSZ ignored, as the programs ignore it): a full disk.
 TEST_F(Files, DiskFullIsAShortWrite) {
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 10;
+    void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &tight);
     static TextFile f;
-    text_bind(f, "/dev/full");
-    ASSERT_EQ(text_create(f), IO_OK);
-    EXPECT_EQ(text_write_line(f, reinterpret_cast<const uint8_t*>("x"), 1), IO_OK) << "still buffered";
-    EXPECT_EQ(text_close(f), IO_DISK_FULL);
+    text_bind(f, "full.cnf");
+    IoError created = text_create(f);
+    IoError written = text_write_line(f, reinterpret_cast<const uint8_t*>("more than ten bytes"), 19);
+    IoError closed = text_close(f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, was);
+    ASSERT_EQ(created, IO_OK);
+    EXPECT_EQ(written, IO_OK) << "still buffered";
+    EXPECT_EQ(closed, IO_DISK_FULL);
+    EXPECT_EQ(read_file("full.cnf"), "more than ") << "what was stored stays";
 }
 
 // ---- Rename ---------------------------------------------------------------
@@ -175,11 +190,29 @@ TEST_F(Files, TwoOtherCasesAndNoExactNameFindNothing) {
     EXPECT_EQ(open_read("nethack.cnf"), IO_FILE_NOT_FOUND);
 }
 
-TEST_F(Files, CreateRewritesTheFileInItsOwnCase) {
-    write_file("NH.BAT", "a much longer old launcher\r\n");
-    ASSERT_EQ(create_with("nh.bat", {"pause"}), IO_OK);
-    EXPECT_EQ(list_dir("."), std::vector<std::string>{"NH.BAT"});
-    EXPECT_EQ(read_file("NH.BAT"), "pause\r\n");
+// Nothing is ever written into a file that exists, or through a link.
+TEST_F(Files, CreateNeverOpensAnExistingEntry) {
+    write_file("NH.BAT", "old launcher\r\n");
+    write_file("../outside-" + std::to_string(getpid()), "outside\r\n");
+    symlink(("../outside-" + std::to_string(getpid())).c_str(), "link.bat");
+    symlink("../nowhere", "dangling.bat");
+    mkfifo("fifo.bat", 0644);
+    for (const char* name : {"nh.bat", "link.bat", "dangling.bat", "fifo.bat"})
+        EXPECT_EQ(create_with(name, {"pause"}), IO_ACCESS_DENIED) << name;
+    EXPECT_EQ(read_file("NH.BAT"), "old launcher\r\n");
+    EXPECT_EQ(read_file("../outside-" + std::to_string(getpid())), "outside\r\n");
+    EXPECT_FALSE(file_exists("../nowhere"));
+    std::remove(("../outside-" + std::to_string(getpid())).c_str());
+}
+
+TEST_F(Files, DeleteRemovesALinkNotWhatItLeadsTo) {
+    write_file("target.cnf", "kept\r\n");
+    symlink("target.cnf", "nh.bat");
+    mkfifo("fifo.bat", 0644);
+    EXPECT_EQ(erase("nh.bat"), IO_OK);
+    EXPECT_EQ(read_file("target.cnf"), "kept\r\n");
+    EXPECT_EQ(erase("fifo.bat"), IO_ACCESS_DENIED) << "only files and links are deleted";
+    EXPECT_EQ(list_dir("."), (std::vector<std::string>{"fifo.bat", "target.cnf"}));
 }
 
 TEST_F(Files, DeleteFindsTheFileInAnyCase) {

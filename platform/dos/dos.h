@@ -4,7 +4,6 @@
 // Functions named here (each file that calls one lists it again):
 //   int 21h AH=25h  set an interrupt vector (DS:DX)
 //   int 21h AH=35h  get an interrupt vector (ES:BX)
-//   int 21h AH=3Ch  create or truncate a file
 //   int 21h AH=3Dh  open a file (AL=0: read only)
 //   int 21h AH=3Eh  close a handle
 //   int 21h AH=3Fh  read from a handle
@@ -13,6 +12,7 @@
 //   int 21h AH=43h  get or set file attributes (AL=0: get, into CX)
 //   int 21h AH=4Ch  end the program with an exit status
 //   int 21h AH=56h  rename a file (DS:DX to ES:DI)
+//   int 21h AH=5Bh  create a new file; fails (50h) when the name exists
 #pragma once
 
 #include <stdint.h>
@@ -20,7 +20,6 @@
 enum DosFunction : uint8_t {
     DOS_SET_VECTOR = 0x25,
     DOS_GET_VECTOR = 0x35,
-    DOS_CREATE = 0x3C,
     DOS_OPEN = 0x3D,
     DOS_CLOSE = 0x3E,
     DOS_READ = 0x3F,
@@ -29,6 +28,7 @@ enum DosFunction : uint8_t {
     DOS_ATTRIBUTES = 0x43,
     DOS_EXIT = 0x4C,
     DOS_RENAME = 0x56,
+    DOS_CREATE_NEW = 0x5B,
 };
 
 enum : uint8_t {

@@ -5,6 +5,10 @@
 //                        redirected (INSTALL > FILE)
 //   int 21h AH=4Ch       end with an exit status
 //   int 21h AH=25h       (vectors.cpp) every hooked vector given back first
+//
+// A break never cuts a DOS call short here: the handlers only note it, and
+// the console acts on it at its next operation.  So holding breaks around
+// a change on disk needs nothing.
 #include "program.h"
 
 #include "dos.h"
@@ -21,3 +25,7 @@ void stdout_write(const uint8_t* bytes, uint8_t len) {
     DosRegs r = {dos_ax(DOS_WRITE), DOS_STDOUT, len, near_offset(bytes), 0};
     dos_call(r);
 }
+
+void program_hold_breaks() {}
+
+void program_release_breaks() {}

@@ -5,17 +5,23 @@
 //
 // DOS calls:
 //   int 21h AH=3Dh AL=0  open for reading only
-//   int 21h AH=3Ch       create, or empty an existing file (CX=0: no
-//                        attributes)
+//   int 21h AH=5Bh       create a new file (CX=0: no attributes); DOS
+//                        fails with 50h when the name exists, so nothing
+//                        is ever written into an existing file
 //   int 21h AH=3Fh       read; AX=0 at the end of the file
 //   int 21h AH=40h       write; AX less than CX when the disk is full
 //   int 21h AH=3Eh       close
 //   int 21h AH=56h       rename; DOS fails (5) when the new name exists
 //   int 21h AH=41h       delete
-//   int 21h AH=43h AL=0  attributes, before a create or a delete: a
-//                        read-only file, a directory or a volume label is
-//                        refused with 5 as DOS does, also on a DOS that
-//                        would go ahead
+//   int 21h AH=43h AL=0  attributes: whether a name exists, and before a
+//                        delete: a read-only file, a directory or a
+//                        volume label is refused with 5 as DOS does, also
+//                        on a DOS that would go ahead
+//
+// No call is needed for the rest: DOS's close writes the file's buffers
+// and its directory entry, a FAT directory has neither links nor two
+// spellings of one name, and DOS keeps no access rights beyond the
+// attributes.
 //   int 21h AH=35h/25h   (vectors.cpp) int 24h, hooked before the first
 //                        call and given back on the way out
 // Vector hooked:
@@ -62,11 +68,17 @@ IoError file_call(DosRegs& r) {
 
 DosRegs regs(DosFunction function, uint8_t al = 0) { return DosRegs{dos_ax(function, al), 0, 0, 0, 0}; }
 
-// A name that a create or a delete must leave alone.
-IoError check_writable(const char* name) {
-    DosRegs r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
+// The attributes of a name in CX; false when there is no such entry.
+bool attributes(const char* name, DosRegs& r) {
+    r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
     r.dx = near_offset(name);
-    if (file_call(r) != IO_OK) return IO_OK;  // no such file, or the call itself will say why
+    return file_call(r) == IO_OK;
+}
+
+// A name that a delete must leave alone.
+IoError check_writable(const char* name) {
+    DosRegs r;
+    if (!attributes(name, r)) return IO_OK;  // no such file, or the call itself will say why
     return (r.cx & (FILE_READ_ONLY | FILE_DIRECTORY | FILE_VOLUME_LABEL)) ? IO_ACCESS_DENIED : IO_OK;
 }
 
@@ -83,11 +95,9 @@ IoError sys_open_read(const char* name, FileHandle& handle) {
 }
 
 IoError sys_create(const char* name, FileHandle& handle) {
-    IoError e = check_writable(name);
-    if (e != IO_OK) return e;
-    DosRegs r = regs(DOS_CREATE);
+    DosRegs r = regs(DOS_CREATE_NEW);
     r.dx = near_offset(name);
-    e = file_call(r);
+    IoError e = file_call(r);
     if (e == IO_OK) handle = r.ax;
     return e;
 }
@@ -136,3 +146,16 @@ IoError sys_delete(const char* name) {
     r.dx = near_offset(name);
     return file_call(r);
 }
+
+IoError sys_commit(FileHandle) { return IO_OK; }
+
+bool sys_exists(const char* name) {
+    DosRegs r;
+    return attributes(name, r);
+}
+
+IoError sys_copy_access(FileHandle, FileHandle) { return IO_OK; }
+
+IoError sys_sync_directory() { return IO_OK; }
+
+IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }

@@ -1,12 +1,39 @@
-// Ending a program on POSIX.  The terminal is given back by the handler
-// that the console registered with atexit when it started.
+// Starting and ending a program on POSIX.  The terminal is given back by
+// the handler that the console registered with atexit when it started.
+//
+// At start, before main:
+//   - standard input, output and error that are closed are opened on
+//     /dev/null, so that no file the program opens takes their numbers
+//     and receives what is meant for them;
+//   - SIGPIPE and SIGXFSZ are ignored: a write to a pipe that nobody reads
+//     fails with EPIPE, and a write past the file size limit with EFBIG
+//     (disk full), and the program ends through its own error path.
 #include "program.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "console_posix.h"
+
+namespace {
+
+sigset_t held_from;
+
+__attribute__((constructor)) void start_process() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: fd itself, since those below are open.
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) close(null_fd);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
 
 void program_exit(uint8_t status) {
     screen_end();
@@ -22,3 +49,13 @@ void stdout_write(const uint8_t* bytes, uint8_t len) {
         len = uint8_t(len - n);
     }
 }
+
+// Every signal that can be held: the interrupt key's SIGINT, the ending
+// and stopping signals, and the rest, which then come after the change.
+void program_hold_breaks() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &held_from);
+}
+
+void program_release_breaks() { sigprocmask(SIG_SETMASK, &held_from, nullptr); }

@@ -1,20 +1,35 @@
-// DOS file semantics on POSIX files.
+// DOS file semantics on POSIX files, safe in a directory that others share.
 //
 // Names.  A name is looked up in the current directory without regard to
-// case, as DOS does: the exact name first, otherwise the one entry that
-// equals it ignoring the case of A-Z, otherwise the name as given.  A name
-// once found under another case keeps that case when the file is made
-// again, so a NETHACK.CNF is converted in place, not beside itself.
+// case, as DOS does, and only once: the exact name if that entry exists,
+// otherwise the one entry that equals it ignoring the case of A-Z,
+// otherwise the name as given.  Every later call takes the name to the
+// spelling found then, so a NETHACK.CNF is converted in place, not beside
+// itself, and a file made again keeps the case it was found in.  The
+// lookups are forgotten when the current directory changes.
+//
+// Links.  Nothing is ever written through a link or into an existing
+// file: a create makes a new entry (O_CREAT | O_EXCL | O_NOFOLLOW) and
+// fails when the name is taken; a file is replaced by deleting its entry
+// (a link is removed as a link) and renaming a complete new file into its
+// place.  Reading may follow a symbolic link.
+//
+// Kinds.  Only regular files are opened for reading, and without blocking
+// (O_NONBLOCK, then fstat): a directory, a FIFO or a device gives 5.  Only
+// regular files and symbolic links are deleted.
 //
 // Read-only.  A regular file whose mode has no write bit is read-only, as
-// the DOS attribute is, whoever runs the program (root too): create on it
-// and delete of it fail with 5.
+// the DOS attribute is, whoever runs the program (root too): delete of it
+// fails with 5.
 //
-// Only regular files are opened for reading; a directory (or a device, or
-// a FIFO, which would block) gives 5.
+// Rename never replaces a file: it fails with 5 when the new name exists.
 //
-// Rename never replaces a file: it fails with 5 when the new name exists in
-// any case.
+// Durability.  A commit is fsync of the file; a directory sync is fsync of
+// the current directory, so that renames and deletes survive a power loss.
+// A file system that cannot sync (EINVAL) is taken as synced.
+//
+// A name clash (80) is a name that more than one entry answers to, or two
+// names that are one file: a symbolic or hard link between them.
 //
 // errno to DOS codes:
 //   ENOENT                                   2   file not found, or 3 when
@@ -36,6 +51,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "words.h"
 
 namespace {
 
@@ -73,96 +90,138 @@ IoError failure(const char* path) {
 
 // ---- Names ------------------------------------------------------------
 
+// The installer uses five names; a program with more than REMEMBERED
+// looks the others up each time.
 enum { NAME_SIZE = 256, REMEMBERED = 8 };
-
-struct Name {
-    char text[NAME_SIZE];
-};
 
 bool same_ignoring_case(const char* a, const char* b) {
     for (;; ++a, ++b) {
-        char x = *a >= 'a' && *a <= 'z' ? char(*a - 32) : *a;
-        char y = *b >= 'a' && *b <= 'z' ? char(*b - 32) : *b;
+        uint8_t x = upper_case(uint8_t(*a)), y = upper_case(uint8_t(*b));
         if (x != y) return false;
         if (x == 0) return true;
     }
 }
 
-void copy_name(Name& to, const char* from) {
+void copy_name(char (&to)[NAME_SIZE], const char* from) {
     size_t n = strlen(from);
     if (n >= NAME_SIZE) n = NAME_SIZE - 1;
-    memcpy(to.text, from, n);
-    to.text[n] = 0;
+    memcpy(to, from, n);
+    to[n] = 0;
 }
 
-// The entries of the current directory that equal name ignoring case: how
-// many, and the first.
-int case_variants(const char* name, Name& first) {
-    DIR* dir = opendir(".");
-    if (!dir) return 0;
-    int found = 0;
-    while (dirent* e = readdir(dir)) {
-        if (same_ignoring_case(e->d_name, name)) {
-            if (found++ == 0) copy_name(first, e->d_name);
-        }
-    }
-    closedir(dir);
-    return found;
-}
+// A name of the program, the spelling it was found under, and how many
+// entries answered to it then.
+struct Resolved {
+    char given[NAME_SIZE];
+    char actual[NAME_SIZE];
+    int entries;
+};
 
-bool exists(const char* name) {
+Resolved resolved[REMEMBERED];
+int nresolved = 0;
+dev_t directory_dev;
+ino_t directory_ino;
+
+// The lookups belong to one directory: a change of directory drops them.
+void check_directory() {
     struct stat st;
-    return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (stat(".", &st) != 0) return;
+    if (st.st_dev == directory_dev && st.st_ino == directory_ino) return;
+    directory_dev = st.st_dev;
+    directory_ino = st.st_ino;
+    nresolved = 0;
 }
 
-// Names as they were last found on disk, given name first.
-Name remembered[REMEMBERED][2];
-int nremembered = 0;
+Resolved* find(const char* given) {
+    for (int i = 0; i < nresolved; ++i)
+        if (strcmp(resolved[i].given, given) == 0) return &resolved[i];
+    return nullptr;
+}
 
-void remember(const char* given, const char* actual) {
-    for (int i = 0; i < nremembered; ++i) {
-        if (strcmp(remembered[i][0].text, given) == 0) {
-            copy_name(remembered[i][1], actual);
-            return;
+// One pass over the directory settles every name in names that is not yet
+// settled, or all of them with again.
+void look_up(const char* const* names, int count, bool again) {
+    Resolved* of[REMEMBERED];
+    int n = 0;
+    for (int i = 0; i < count && n < REMEMBERED; ++i) {
+        Resolved* r = find(names[i]);
+        if (r != nullptr && !again) continue;
+        if (r == nullptr) {
+            if (nresolved == REMEMBERED) continue;
+            r = &resolved[nresolved++];
+            copy_name(r->given, names[i]);
         }
+        copy_name(r->actual, names[i]);
+        r->entries = 0;
+        of[n++] = r;
     }
-    if (nremembered == REMEMBERED) return;
-    copy_name(remembered[nremembered][0], given);
-    copy_name(remembered[nremembered][1], actual);
-    ++nremembered;
+    if (n == 0) return;
+    bool exact[REMEMBERED] = {};
+    if (DIR* dir = opendir(".")) {
+        while (dirent* e = readdir(dir)) {
+            for (int i = 0; i < n; ++i) {
+                Resolved* r = of[i];
+                if (!same_ignoring_case(e->d_name, r->given)) continue;
+                ++r->entries;
+                if (strcmp(e->d_name, r->given) == 0) {
+                    exact[i] = true;
+                    copy_name(r->actual, r->given);
+                } else if (!exact[i]) {
+                    copy_name(r->actual, e->d_name);
+                }
+            }
+        }
+        closedir(dir);
+    }
+    // Two other spellings and not the exact one: neither is the file.
+    for (int i = 0; i < n; ++i)
+        if (!exact[i] && of[i]->entries > 1) copy_name(of[i]->actual, of[i]->given);
 }
 
-const char* recalled(const char* given) {
-    for (int i = 0; i < nremembered; ++i)
-        if (strcmp(remembered[i][0].text, given) == 0) return remembered[i][1].text;
-    return given;
-}
-
-// The name on disk for a name of the program.
-const char* resolve(const char* given, Name& buf) {
+// The spelling on disk for a name of the program.
+const char* resolve(const char* given) {
     if (strchr(given, '/') != nullptr) return given;
-    if (exists(given)) {
-        remember(given, given);
-        return given;
-    }
-    if (case_variants(given, buf) == 1) {
-        remember(given, buf.text);
-        return buf.text;
-    }
-    return recalled(given);
+    check_directory();
+    if (Resolved* r = find(given)) return r->actual;
+    look_up(&given, 1, false);
+    Resolved* r = find(given);
+    return r != nullptr ? r->actual : given;
 }
 
 bool read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
+// ---- Identity of files ----------------------------------------------
+
+struct Identity {
+    bool exists;
+    dev_t dev;
+    ino_t ino;
+};
+
+// The file behind a name: where a symbolic link leads, or the link itself
+// when it leads nowhere.
+Identity identity(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0 && lstat(path, &st) != 0) return Identity{false, 0, 0};
+    return Identity{true, st.st_dev, st.st_ino};
+}
+
 // ---- Whole calls ------------------------------------------------------
 
-IoError open_file(const char* path, int flags, FileHandle& handle) {
+IoError open_file(const char* path, int flags, mode_t mode, FileHandle& handle) {
     int fd;
-    do fd = open(path, flags | O_CLOEXEC, 0666);
+    do fd = open(path, flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return failure(path);
     handle = fd;
     return IO_OK;
+}
+
+int sync_fd(int fd) {
+    int r;
+    do r = fsync(fd);
+    while (r != 0 && errno == EINTR);
+    return r != 0 && errno == EINVAL ? 0 : r;
 }
 
 }  // namespace
@@ -170,10 +229,9 @@ IoError open_file(const char* path, int flags, FileHandle& handle) {
 // ---- Operations -------------------------------------------------------
 
 IoError sys_open_read(const char* name, FileHandle& handle) {
-    Name buf;
-    const char* path = resolve(name, buf);
+    const char* path = resolve(name);
     FileHandle fd = -1;
-    IoError e = open_file(path, O_RDONLY | O_NONBLOCK, fd);
+    IoError e = open_file(path, O_RDONLY | O_NONBLOCK, 0, fd);
     if (e != IO_OK) return e;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -186,11 +244,7 @@ IoError sys_open_read(const char* name, FileHandle& handle) {
 }
 
 IoError sys_create(const char* name, FileHandle& handle) {
-    Name buf;
-    const char* path = resolve(name, buf);
-    struct stat st;
-    if (stat(path, &st) == 0 && (read_only(st) || S_ISDIR(st.st_mode))) return IO_ACCESS_DENIED;
-    return open_file(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
+    return open_file(resolve(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, handle);
 }
 
 IoError sys_read(FileHandle handle, uint8_t* buf, uint32_t len, uint32_t& got) {
@@ -215,6 +269,8 @@ IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t&
     return IO_OK;
 }
 
+IoError sys_commit(FileHandle handle) { return sync_fd(handle) == 0 ? IO_OK : dos_code(errno); }
+
 IoError sys_close(FileHandle handle) {
     // Linux has closed the descriptor even when close reports EINTR.
     if (close(handle) != 0 && errno != EINTR) return dos_code(errno);
@@ -222,14 +278,11 @@ IoError sys_close(FileHandle handle) {
 }
 
 IoError sys_rename(const char* from, const char* to) {
-    Name buf, other;
-    const char* path = resolve(from, buf);
-    if (exists(to) || case_variants(to, other) > 0) return IO_ACCESS_DENIED;
-    const char* target = recalled(to);
-    if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
-        remember(to, target);
-        return IO_OK;
-    }
+    const char* path = resolve(from);
+    const char* target = resolve(to);
+    struct stat st;
+    if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
+    if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
     if (errno != EINVAL && errno != ENOSYS) return failure(path);
     // A file system without RENAME_NOREPLACE: a new link cannot replace
     // anything either.
@@ -239,15 +292,59 @@ IoError sys_rename(const char* from, const char* to) {
         unlink(target);
         return dos_code(err);
     }
-    remember(to, target);
     return IO_OK;
 }
 
 IoError sys_delete(const char* name) {
-    Name buf;
-    const char* path = resolve(name, buf);
+    const char* path = resolve(name);
     struct stat st;
-    if (lstat(path, &st) == 0 && (read_only(st) || S_ISDIR(st.st_mode))) return IO_ACCESS_DENIED;
+    if (lstat(path, &st) != 0) return failure(path);
+    if (read_only(st) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
     if (unlink(path) != 0) return failure(path);
+    return IO_OK;
+}
+
+bool sys_exists(const char* name) {
+    struct stat st;
+    return lstat(resolve(name), &st) == 0;
+}
+
+// Owner and group first, since a change of owner may clear mode bits;
+// only the permission bits are taken, never set-id bits.  Giving a file
+// away needs privilege: where the program has none, the file stays its
+// own (and its group, where that cannot be given either).
+IoError sys_copy_access(FileHandle from, FileHandle to) {
+    struct stat st;
+    if (fstat(from, &st) != 0) return dos_code(errno);
+    if (fchown(to, st.st_uid, st.st_gid) != 0) {
+        if (errno != EPERM) return dos_code(errno);
+        if (fchown(to, uid_t(-1), st.st_gid) != 0 && errno != EPERM) return dos_code(errno);
+    }
+    if (fchmod(to, st.st_mode & 0777) != 0) return dos_code(errno);
+    return IO_OK;
+}
+
+IoError sys_sync_directory() {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return dos_code(errno);
+    int r = sync_fd(fd);
+    int err = errno;
+    close(fd);
+    return r == 0 ? IO_OK : dos_code(err);
+}
+
+IoError sys_distinct(const char* const* names, uint8_t count) {
+    check_directory();
+    look_up(names, count, true);
+    Identity id[REMEMBERED];
+    for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
+        const Resolved* r = find(names[i]);
+        if (r == nullptr) return IO_TOO_MANY_FILES;
+        if (r->entries > 1) return IO_NAME_CLASH;
+        id[i] = identity(r->actual);
+        for (uint8_t k = 0; k < i; ++k)
+            if (id[i].exists && id[k].exists && id[i].dev == id[k].dev && id[i].ino == id[k].ino)
+                return IO_NAME_CLASH;
+    }
     return IO_OK;
 }

@@ -15,8 +15,12 @@
 //   SIGTSTP            modes restored, the program stops; when continued,
 //                      raw mode is back and the screen is drawn again
 //   SIGCONT            raw mode again, screen drawn again
-//   SIGTERM, SIGHUP, SIGQUIT
-//                      modes restored, then the signal's own action
+//   every other signal whose default action ends the program (SIGTERM,
+//   SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...)
+//                      modes restored, then the program ends by the signal,
+//                      as it would have; a signal ignored when the program
+//                      started (nohup) stays ignored, and so do SIGPIPE and
+//                      SIGXFSZ, which the start of the process ignores
 //
 // The one sequence written here is SGR 0 (ESC [ m), resetting the colours
 // when a signal ends the program while they are changed; a normal end
@@ -125,6 +129,29 @@ void on_fatal(int sig) {
 
 void restore_at_exit() { restore(); }
 
+// The signals whose default action ends the process, besides SIGINT.
+const int ENDING_SIGNALS[] = {
+    SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Ending signals get on_fatal, unless they were ignored when the program
+// started.
+void install_fatal(int sig) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    install(sig, on_fatal);
+}
+
 }  // namespace
 
 // ---- Start and end ----------------------------------------------------
@@ -146,9 +173,10 @@ bool start(bool keys) {
     install(SIGWINCH, on_resize);
     install(SIGCONT, on_continue);
     install(SIGTSTP, on_stop);
-    install(SIGTERM, on_fatal);
-    install(SIGHUP, on_fatal);
-    install(SIGQUIT, on_fatal);
+    for (int sig : ENDING_SIGNALS) install_fatal(sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_fatal(sig);
+#endif
     if (raw_wanted) set_raw();
     return tty_fd >= 0;
 }

@@ -273,8 +273,9 @@ TEST(Install, FullDiskStopsWithRuntimeError101) {
     EXPECT_EQ(dos.rc("INSTALL"), 101);
     expect_vectors_restored(dos);
     expect_runtime_error(dos.output("OUT.TXT"), 101);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NET_CNF_BAK), old_cnf);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), converted.substr(0, FREE)) << "what was stored stays";
+    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), old_cnf) << "nothing old is touched before the new file is whole";
+    EXPECT_FALSE(dos.image_has("GAME.IMG", NET_CNF_BAK));
+    EXPECT_EQ(dos.image_file("GAME.IMG", "NETHACK.NEW"), converted.substr(0, FREE)) << "what was stored stays";
     EXPECT_FALSE(dos.image_has("GAME.IMG", NH_BAT));
 }
 
@@ -325,7 +326,7 @@ struct DeviceCase {
     const char* name;
     uint8_t function;
     uint8_t error_number;
-    bool cnf_created;   // the new NETHACK.CNF exists, empty
+    bool new_created;   // the new configuration exists, empty, under its own name
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
@@ -343,14 +344,14 @@ TEST_P(InstallDeviceError, StopsWith150PlusTheErrorNumber) {
     int code = 150 + c.error_number;
     EXPECT_EQ(dos.rc("INSTALL"), code);
     expect_runtime_error(dos.output("OUT.TXT"), code);
-    std::map<std::string, std::string> want = {{NET_CNF_BAK, OLD_CNF}};
-    if (c.cnf_created) want[NETHACK_CNF] = "";
+    std::map<std::string, std::string> want = {{NETHACK_CNF, OLD_CNF}};
+    if (c.new_created) want["NETHACK.NEW"] = "";
     EXPECT_EQ(dos.files(), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, InstallDeviceError,
-    ::testing::Values(DeviceCase{"CreateOnADriveNotReady", 0x3C, 2, false},
+    ::testing::Values(DeviceCase{"CreateOnADriveNotReady", 0x5B, 2, false},
                       DeviceCase{"WriteOnAWriteProtectedDisk", 0x40, 0, true},
                       DeviceCase{"WriteWithAGeneralFailure", 0x40, 12, true}),
     case_name<DeviceCase>);

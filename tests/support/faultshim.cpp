@@ -56,7 +56,7 @@ bool fail_now(const char* kind, const char* name) {
     return true;
 }
 
-bool ours(const char* path) { return path && path[0] != '/'; }
+bool ours(const char* path) { return path && path[0] != '/' && strcmp(path, ".") != 0; }
 
 int track(int fd, const char* path) {
     if (fd >= 0 && fd < MAX_FD) {
