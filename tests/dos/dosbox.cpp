@@ -299,6 +299,10 @@ void Session::mount_image(const std::string& image) {
     command("d:");
 }
 
+void Session::hold_memory(unsigned free_paragraphs) { helper("HOLD", {free_paragraphs}); }
+
+void Session::check_canary(const std::string& tag) { program("CANARY", tag); }
+
 void Session::run() {
     std::vector<std::string> lines = {"@echo off"};
     lines.insert(lines.end(), steps_.begin(), steps_.end());

@@ -30,6 +30,12 @@ enum Key : uint16_t {
 // Interrupts whose vectors the tests look at.
 enum Vector : uint8_t { VECTOR_CTRL_BREAK = 0x1B, VECTOR_DOS_BREAK = 0x23 };
 
+// Conventional memory left free by Session::hold_memory: 10 KiB, in
+// paragraphs.
+enum : unsigned { TEN_KIB_FREE = 10 * 1024 / 16 };
+// What CANARY says about the memory above the free part.
+enum CanaryStatus { CANARY_INTACT = 0, CANARY_MISSING = 1, CANARY_CHAIN_BROKEN = 2, CANARY_WRITTEN = 3 };
+
 // The text screen as SCREEN.COM wrote it.
 struct Screen {
     uint8_t ch[25][80];
@@ -89,6 +95,12 @@ public:
     void dac(const std::string& tag);                     // DAC: the DAC entries
     void vectors(const std::string& tag, std::initializer_list<uint8_t> numbers);   // VECTORS
     void mount_image(const std::string& image);           // as D:, and D: becomes current
+    // HOLD: from here on, every program runs in this many paragraphs of
+    // free memory, with a canary right above them.  CANARY checks the
+    // canary and the memory control blocks; its exit status (a
+    // CanaryStatus) is kept under tag.
+    void hold_memory(unsigned free_paragraphs);
+    void check_canary(const std::string& tag);
 
     // Runs the steps; fails the test when DOSBox does not end in time.
     void run();

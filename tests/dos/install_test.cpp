@@ -229,6 +229,26 @@ TEST(Install, WithoutNethackCnfShowsTheErrorAndEndsWith1) {
     EXPECT_TRUE(dos.files().empty()) << "nothing is created";
 }
 
+// With 10 KiB free, DOS gives the installer a block that ends inside its
+// BSS: it says so and ends, having written nothing past that block (the
+// canary above it is as HOLD left it) and no file.
+TEST(Install, InTooLittleMemorySaysSoAndWritesNothingPastItsBlock) {
+    Session dos("lowmem");
+    dos.put(NETHACK_CNF, OLD_CNF);
+    dos.hold_memory(dos::TEN_KIB_FREE);
+    dos.check_canary("BEFORE");
+    dos.keys({dos::KEY_Y});
+    dos.program("INSTALL > E:\\OUT.TXT", "INSTALL");
+    dos.check_canary("AFTER");
+    dos.run();
+
+    ASSERT_EQ(dos.rc("BEFORE"), dos::CANARY_INTACT) << "HOLD left no canary";
+    EXPECT_EQ(dos.rc("INSTALL"), 8);
+    EXPECT_EQ(dos.output("OUT.TXT"), "Not enough memory.\r\n");
+    EXPECT_EQ(dos.rc("AFTER"), dos::CANARY_INTACT) << "memory past the installer's block was written";
+    EXPECT_EQ(dos.files(), (std::map<std::string, std::string>{{NETHACK_CNF, OLD_CNF}}));
+}
+
 // mattrib +r on a FAT image: DOSBox's host folders never show a file as
 // read-only.
 TEST(Install, ReadOnlyNhBatStopsWithRuntimeError5AfterTheConversion) {

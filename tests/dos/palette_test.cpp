@@ -24,6 +24,15 @@ const NewEntry* new_entry(int index) {
     return nullptr;
 }
 
+// The four entries changed, every other one as before.
+void expect_loaded(const dos::Dac& before, const dos::Dac& after, const char* run) {
+    for (int i = 0; i < 256; ++i) {
+        const NewEntry* e = new_entry(i);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(after.rgb[i][c], e ? e->rgb[c] : before.rgb[i][c]) << run << ": entry " << i << " component " << c;
+    }
+}
+
 TEST(Palette, LoadsFourEntriesLeavesTheRestAndRepeatsTheSame) {
     dos::Session dos("palette");
     dos.dac("BEFORE");
@@ -40,17 +49,27 @@ TEST(Palette, LoadsFourEntriesLeavesTheRestAndRepeatsTheSame) {
     EXPECT_EQ(dos.rc("SECOND"), 0);
     EXPECT_EQ(dos.output("OUT.TXT"), "") << "the palette program prints nothing";
     dos::Dac before = dos.dac_dump("BEFORE"), first = dos.dac_dump("FIRST"), second = dos.dac_dump("SECOND");
-    for (int i = 0; i < 256; ++i) {
-        const NewEntry* e = new_entry(i);
-        for (int c = 0; c < 3; ++c) {
-            uint8_t want = e ? e->rgb[c] : before.rgb[i][c];
-            EXPECT_EQ(first.rgb[i][c], want) << "entry " << i << " component " << c;
-            EXPECT_EQ(second.rgb[i][c], first.rgb[i][c]) << "entry " << i << " component " << c << " on the second run";
-        }
-    }
+    expect_loaded(before, first, "first run");
+    expect_loaded(before, second, "second run");
     dos::Screen screen_before = dos.screen_dump("BEFORE"), screen_after = dos.screen_dump("FIRST");
     EXPECT_EQ(0, memcmp(screen_before.ch, screen_after.ch, sizeof screen_before.ch)) << "video memory untouched";
     EXPECT_EQ(0, memcmp(screen_before.attr, screen_after.attr, sizeof screen_before.attr)) << "video memory untouched";
+}
+
+// The palette program needs far less than 10 KiB: it runs there as
+// anywhere, and writes nothing past its block.
+TEST(Palette, LoadsTheEntriesIn10KiBOfFreeMemory) {
+    dos::Session dos("palette-lowmem");
+    dos.hold_memory(dos::TEN_KIB_FREE);
+    dos.dac("BEFORE");
+    dos.program("PALETTE", "PALETTE");
+    dos.dac("AFTER");
+    dos.check_canary("CANARY");
+    dos.run();
+
+    EXPECT_EQ(dos.rc("PALETTE"), 0);
+    expect_loaded(dos.dac_dump("BEFORE"), dos.dac_dump("AFTER"), "10 KiB free");
+    EXPECT_EQ(dos.rc("CANARY"), dos::CANARY_INTACT) << "memory past the palette program's block was written";
 }
 
 }  // namespace

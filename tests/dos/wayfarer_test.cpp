@@ -38,4 +38,19 @@ TEST(Wayfarer, PaintsTheMenuAndPaintsItAgainTheSame) {
     EXPECT_TRUE(dos.files().empty()) << "the painter writes no file";
 }
 
+// The painter needs far less than 10 KiB: it runs there as anywhere, and
+// writes nothing past its block.
+TEST(Wayfarer, PaintsTheMenuIn10KiBOfFreeMemory) {
+    dos::Session dos("wayfarer-lowmem");
+    dos.hold_memory(dos::TEN_KIB_FREE);
+    dos.program("WAYFARER", "WAYFARER");
+    dos.screen("WAYFARER");
+    dos.check_canary("CANARY");
+    dos.run();
+
+    EXPECT_EQ(dos.rc("WAYFARER"), 0);
+    expect_menu(dos.screen_dump("WAYFARER"), load_screen_fixture(FIXTURE_DIR "/wayfarer.screen"), "10 KiB free");
+    EXPECT_EQ(dos.rc("CANARY"), dos::CANARY_INTACT) << "memory past the painter's block was written";
+}
+
 }  // namespace
