@@ -261,6 +261,11 @@ std::string Session::image_file(const std::string& image, const std::string& nam
     return bytes;
 }
 
+void Session::image_delete(const std::string& image, const std::string& name) {
+    if (tool({MDEL, "-i", (ctl_ / image).string(), "::" + name}) != 0)
+        throw std::runtime_error("mdel " + name + " on " + image);
+}
+
 bool Session::image_has(const std::string& image, const std::string& name) const {
     return tool({MDIR, "-b", "-i", (ctl_ / image).string(), "::" + name}) == 0;
 }
@@ -313,6 +318,7 @@ void Session::run() {
     c.argv = {DOSBOX, "-conf", conf_file.string(), "-noconsole"};
     c.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     c.out = c.err = root_ / "dosbox.log";
+    steps_.clear();
     if (run_child(c, SESSION_LIMIT) < 0)
         throw std::runtime_error("DOSBox did not end within the time limit: a program waits for ever");
 }

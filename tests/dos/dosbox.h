@@ -78,6 +78,7 @@ public:
     void make_image(const std::string& image, const std::map<std::string, std::string>& contents,
                     const std::vector<std::string>& read_only = {}, long leave_free = -1);
     std::string image_file(const std::string& image, const std::string& name) const;   // mcopy
+    void image_delete(const std::string& image, const std::string& name);             // mdel
     bool image_has(const std::string& image, const std::string& name) const;
 
     // ---- Steps, in the order given ----
@@ -102,7 +103,9 @@ public:
     void hold_memory(unsigned free_paragraphs);
     void check_canary(const std::string& tag);
 
-    // Runs the steps; fails the test when DOSBox does not end in time.
+    // Runs the steps given since the last run, in a DOSBox of its own
+    // (the files of C:, E: and the images stay); fails the test when
+    // DOSBox does not end in time.
     void run();
 
     // ---- Results, after run ----

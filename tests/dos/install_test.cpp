@@ -19,8 +19,12 @@ using dos::Session;
 const char NETHACK_CNF[] = "NETHACK.CNF";
 const char NET_CNF_BAK[] = "NET-CNF.BAK";
 const char NH_BAT[] = "NH.BAT";
+// The new files under their own names, until they are swapped in.
+const char NETHACK_NEW[] = "NETHACK.NEW";
+const char NH_NEW[] = "NH.NEW";
 
 const std::string OLD_CNF = "OPTIONS=time\r\nGRAPHICS=1 2 3\r\nNAME=x\r\n";
+const std::string OLDER_BAK = "older\r\n";
 const std::string OLD_CNF_CONVERTED =
     expected::converted({"OPTIONS=time", "NAME=x", "OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"});
 
@@ -122,7 +126,7 @@ TEST_P(InstallAnswer, TakesOnlyYOrN) {
     const AnswerCase& a = GetParam();
     Session dos("answer");
     dos.put(NETHACK_CNF, OLD_CNF);
-    dos.put(NET_CNF_BAK, "older\r\n");
+    dos.put(NET_CNF_BAK, OLDER_BAK);
     dos.put(NH_BAT, "old launcher\r\n");
     std::map<std::string, std::string> before = dos.files();
     std::map<std::filesystem::path, std::filesystem::file_time_type> times;
@@ -272,9 +276,11 @@ TEST(Install, ReadOnlyNhBatStopsWithRuntimeError5AfterTheConversion) {
     EXPECT_EQ(s.text(23), "");
 }
 
-// The new NETHACK.CNF needs more than the one cluster left free: DOS
-// stores what fits, and the write that stored less stops the program.
-TEST(Install, FullDiskStopsWithRuntimeError101) {
+// The new configuration needs more than the one cluster left free: DOS
+// stores what fits, and the write that stored less stops the program
+// before anything old is touched.  Once the filler is deleted, the next
+// run converts as ever, a leftover of the failed one in its way or not.
+TEST(Install, FullDiskChangesNothingAndTheRunAfterSpaceIsFreedConverts) {
     const long FREE = 512;
     std::string old_cnf;
     for (int i = 0; i < 40; ++i) old_cnf += "NAME=player" + std::to_string(i) + "\r\n";
@@ -285,7 +291,7 @@ TEST(Install, FullDiskStopsWithRuntimeError101) {
     ASSERT_GT(long(converted.size()), FREE);
 
     Session dos("diskfull");
-    dos.make_image("GAME.IMG", {{NETHACK_CNF, old_cnf}}, {}, FREE);
+    dos.make_image("GAME.IMG", {{NETHACK_CNF, old_cnf}, {NET_CNF_BAK, OLDER_BAK}}, {}, FREE);
     dos.mount_image("GAME.IMG");
     run_install(dos, {dos::KEY_Y}, true);
     dos.run();
@@ -294,9 +300,20 @@ TEST(Install, FullDiskStopsWithRuntimeError101) {
     expect_vectors_restored(dos);
     expect_runtime_error(dos.output("OUT.TXT"), 101);
     EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), old_cnf) << "nothing old is touched before the new file is whole";
-    EXPECT_FALSE(dos.image_has("GAME.IMG", NET_CNF_BAK));
-    EXPECT_EQ(dos.image_file("GAME.IMG", "NETHACK.NEW"), converted.substr(0, FREE)) << "what was stored stays";
+    EXPECT_EQ(dos.image_file("GAME.IMG", NET_CNF_BAK), OLDER_BAK) << "nothing old is touched before the new file is whole";
     EXPECT_FALSE(dos.image_has("GAME.IMG", NH_BAT));
+
+    dos.image_delete("GAME.IMG", "FILLER.BIN");
+    dos.mount_image("GAME.IMG");
+    run_install(dos, {dos::KEY_Y}, true);
+    dos.run();
+
+    EXPECT_EQ(dos.rc("INSTALL"), 0);
+    expect_vectors_restored(dos);
+    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), converted);
+    EXPECT_EQ(dos.image_file("GAME.IMG", NET_CNF_BAK), old_cnf);
+    EXPECT_EQ(dos.image_file("GAME.IMG", NH_BAT), expected::NH_BAT);
+    for (const char* leftover : {NETHACK_NEW, NH_NEW}) EXPECT_FALSE(dos.image_has("GAME.IMG", leftover)) << leftover;
 }
 
 // ---- What DOSBox cannot produce, raised in software ------------------------
@@ -340,6 +357,71 @@ INSTANTIATE_TEST_SUITE_P(Vectors, InstallBreak, ::testing::Values(dos::VECTOR_CT
                              return info.param == dos::VECTOR_CTRL_BREAK ? std::string("Int1Bh") : std::string("Int23h");
                          });
 
+// RENBREAK raises int 1Bh or int 23h from inside the nth rename, just
+// before DOS does it: the renames of NETHACK.CNF to NET-CNF.BAK and of the
+// new configuration to NETHACK.CNF, then that of the new NH.BAT.  The
+// installer ends with 255, but before the swap or after it, never between
+// its renames: the original is whole in NETHACK.CNF (all as it was) or in
+// NET-CNF.BAK (with the whole conversion in NETHACK.CNF).  A clean run then
+// does what the POSIX build does with the files found.
+struct SwapBreakCase {
+    const char* name;
+    uint8_t vector;
+    uint8_t rename;   // 1 to 3
+};
+
+void PrintTo(const SwapBreakCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallSwapBreak : public ::testing::TestWithParam<SwapBreakCase> {};
+
+// What a file that is not there compares as.
+const char NO_FILE[] = "(no such file)";
+
+TEST_P(InstallSwapBreak, EndsWith255BeforeOrAfterTheSwapAndTheNextRunConverts) {
+    const SwapBreakCase& c = GetParam();
+    Session dos("swapbreak");
+    dos.put(NETHACK_CNF, OLD_CNF);
+    dos.put(NET_CNF_BAK, OLDER_BAK);
+    dos.helper("RENBREAK", {c.vector, c.rename});
+    run_install(dos, {dos::KEY_Y}, true);
+    dos.run();
+
+    EXPECT_EQ(dos.rc("INSTALL"), 255);
+    EXPECT_EQ(dos.output("OUT.TXT"), "") << "no run-time error message";
+    expect_vectors_restored(dos);
+    const std::map<std::string, std::string> broken = dos.files();
+    auto held = [&](const char* name) { return broken.count(name) ? broken.at(name) : std::string(NO_FILE); };
+    if (held(NET_CNF_BAK) == OLD_CNF) {
+        EXPECT_EQ(held(NETHACK_CNF), OLD_CNF_CONVERTED) << "the swap is complete";
+    } else {
+        EXPECT_EQ(held(NETHACK_CNF), OLD_CNF) << "the original is in neither file";
+        EXPECT_EQ(held(NET_CNF_BAK), OLDER_BAK) << "the swap began";
+    }
+    if (broken.count(NH_BAT)) {
+        EXPECT_EQ(held(NH_BAT), expected::NH_BAT) << "NH.BAT is whole";
+    }
+
+    run_install(dos, {dos::KEY_Y});
+    dos.run();
+    dos::PosixRun posix = dos::run_posix_install(broken, "y");
+
+    EXPECT_EQ(dos.rc("INSTALL"), 0);
+    EXPECT_EQ(posix.status, 0);
+    EXPECT_EQ(dos.has(NET_CNF_BAK) ? dos.get(NET_CNF_BAK) : NO_FILE, held(NETHACK_CNF));
+    EXPECT_EQ(dos.files(), posix.files);
+    for (const char* leftover : {NETHACK_NEW, NH_NEW}) EXPECT_FALSE(dos.has(leftover)) << leftover;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renames, InstallSwapBreak,
+    ::testing::Values(SwapBreakCase{"Int1BhAtTheBackupRename", dos::VECTOR_CTRL_BREAK, 1},
+                      SwapBreakCase{"Int23hAtTheBackupRename", dos::VECTOR_DOS_BREAK, 1},
+                      SwapBreakCase{"Int1BhAtTheConfigurationRename", dos::VECTOR_CTRL_BREAK, 2},
+                      SwapBreakCase{"Int23hAtTheConfigurationRename", dos::VECTOR_DOS_BREAK, 2},
+                      SwapBreakCase{"Int1BhAtTheNhBatRename", dos::VECTOR_CTRL_BREAK, 3},
+                      SwapBreakCase{"Int23hAtTheNhBatRename", dos::VECTOR_DOS_BREAK, 3}),
+    case_name<SwapBreakCase>);
+
 // DISKERR makes one DOS function meet a device failure the way DOS reports
 // one: through the installer's int 24h handler, which must answer "fail".
 struct DeviceCase {
@@ -365,7 +447,7 @@ TEST_P(InstallDeviceError, StopsWith150PlusTheErrorNumber) {
     EXPECT_EQ(dos.rc("INSTALL"), code);
     expect_runtime_error(dos.output("OUT.TXT"), code);
     std::map<std::string, std::string> want = {{NETHACK_CNF, OLD_CNF}};
-    if (c.new_created) want["NETHACK.NEW"] = "";
+    if (c.new_created) want[NETHACK_NEW] = "";
     EXPECT_EQ(dos.files(), want);
 }
 

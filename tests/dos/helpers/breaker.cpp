@@ -82,11 +82,8 @@ int main() {
     ahead = args.count == 2 ? args.value[1] : 0;
     uint8_t watched = uint8_t(args.value[0]);
     watched_at = uint16_t(watched * sizeof(FarPointer));
-    FarPointer f = get_vector(watched), c = get_vector(INT_TIMER_TICK);
+    FarPointer f = get_vector(watched);
     found.offset = f.offset;
     found.segment = f.segment;
-    chain.offset = c.offset;
-    chain.segment = c.segment;
-    set_vector(INT_TIMER_TICK, tick_handler);
-    stay_resident();
+    hook_and_stay_resident(INT_TIMER_TICK, tick_handler, chain);
 }

@@ -71,9 +71,5 @@ int main() {
     if (args.count != 2) return EXIT_USAGE;
     function = uint8_t(args.value[0]);
     error_number = uint8_t(args.value[1]);
-    FarPointer dos = get_vector(INT_DOS);
-    chain.offset = dos.offset;
-    chain.segment = dos.segment;
-    set_vector(INT_DOS, dos_handler);
-    stay_resident();
+    hook_and_stay_resident(INT_DOS, dos_handler, chain);
 }

@@ -82,3 +82,11 @@ void stay_resident() {
     dos_call(r);
     __builtin_unreachable();
 }
+
+void hook_and_stay_resident(uint8_t number, void (*handler)(), volatile FarPointer& chain) {
+    FarPointer found = get_vector(number);
+    chain.offset = found.offset;
+    chain.segment = found.segment;
+    set_vector(number, handler);
+    stay_resident();
+}

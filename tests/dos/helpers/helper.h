@@ -33,3 +33,6 @@ void set_vector(uint8_t number, void (*handler)());
 [[noreturn]] void exit_with(uint8_t status);
 // Ends the program but keeps its whole memory block, handlers included.
 [[noreturn]] void stay_resident();
+// Keeps the vector found in chain, for the handler to go on to, points it
+// at the handler, and stays resident.
+[[noreturn]] void hook_and_stay_resident(uint8_t number, void (*handler)(), volatile FarPointer& chain);
