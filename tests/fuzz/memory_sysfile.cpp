@@ -1,0 +1,134 @@
+// The system's file calls over a directory held in memory.  Names are
+// exact (the installer uses the same spelling throughout), so no two names
+// meet in one file; create and rename never touch an existing file; a read
+// gives as many bytes as asked while the file has them; a write stores all
+// of them; access rights and the way to the disk are not modelled.
+#include <algorithm>
+#include <vector>
+
+#include "memory_files.h"
+#include "sysfile.h"
+
+namespace {
+
+struct Open {
+    bool in_use;
+    std::string name;
+    size_t pos;  // next byte to read
+};
+
+std::map<std::string, std::string> files;
+std::vector<Open> handles;
+
+FileHandle new_handle(const std::string& name) {
+    for (size_t i = 0; i < handles.size(); ++i)
+        if (!handles[i].in_use) {
+            handles[i] = Open{true, name, 0};
+            return FileHandle(i);
+        }
+    handles.push_back(Open{true, name, 0});
+    return FileHandle(handles.size() - 1);
+}
+
+Open* handle_of(FileHandle h) {
+    if (h < 0 || size_t(h) >= handles.size() || !handles[size_t(h)].in_use) return nullptr;
+    return &handles[size_t(h)];
+}
+
+bool is_open(const std::string& name) {
+    for (const Open& o : handles)
+        if (o.in_use && o.name == name) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace memory_files {
+
+std::map<std::string, std::string>& directory() { return files; }
+
+int open_handles() {
+    int n = 0;
+    for (const Open& o : handles) n += o.in_use;
+    return n;
+}
+
+void clear() {
+    files.clear();
+    handles.clear();
+}
+
+}  // namespace memory_files
+
+// ---- The system's file calls -------------------------------------------
+
+IoError sys_open_read(const char* name, FileHandle& handle) {
+    if (files.count(name) == 0) return IO_FILE_NOT_FOUND;
+    handle = new_handle(name);
+    return IO_OK;
+}
+
+IoError sys_create(const char* name, FileHandle& handle) {
+    if (files.count(name) != 0) return IO_ACCESS_DENIED;
+    files[name];
+    handle = new_handle(name);
+    return IO_OK;
+}
+
+IoError sys_read(FileHandle handle, uint8_t* buf, uint32_t len, uint32_t& got) {
+    got = 0;
+    Open* o = handle_of(handle);
+    if (o == nullptr || files.count(o->name) == 0) return IO_GENERAL_FAILURE;
+    const std::string& bytes = files[o->name];
+    size_t n = std::min(size_t(len), bytes.size() - std::min(o->pos, bytes.size()));
+    bytes.copy(reinterpret_cast<char*>(buf), n, o->pos);
+    o->pos += n;
+    got = uint32_t(n);
+    return IO_OK;
+}
+
+IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t& stored) {
+    stored = 0;
+    Open* o = handle_of(handle);
+    if (o == nullptr || files.count(o->name) == 0) return IO_GENERAL_FAILURE;
+    files[o->name].append(reinterpret_cast<const char*>(buf), len);
+    stored = len;
+    return IO_OK;
+}
+
+IoError sys_commit(FileHandle handle) { return handle_of(handle) != nullptr ? IO_OK : IO_GENERAL_FAILURE; }
+
+IoError sys_close(FileHandle handle) {
+    Open* o = handle_of(handle);
+    if (o == nullptr) return IO_GENERAL_FAILURE;
+    o->in_use = false;
+    return IO_OK;
+}
+
+IoError sys_rename(const char* from, const char* to) {
+    auto it = files.find(from);
+    if (it == files.end()) return IO_FILE_NOT_FOUND;
+    if (files.count(to) != 0 || is_open(from)) return IO_ACCESS_DENIED;
+    std::string bytes = std::move(it->second);
+    files.erase(it);
+    files[to] = std::move(bytes);
+    return IO_OK;
+}
+
+IoError sys_delete(const char* name) {
+    auto it = files.find(name);
+    if (it == files.end()) return IO_FILE_NOT_FOUND;
+    if (is_open(name)) return IO_ACCESS_DENIED;
+    files.erase(it);
+    return IO_OK;
+}
+
+bool sys_exists(const char* name) { return files.count(name) != 0; }
+
+IoError sys_copy_access(FileHandle from, FileHandle to) {
+    return handle_of(from) != nullptr && handle_of(to) != nullptr ? IO_OK : IO_GENERAL_FAILURE;
+}
+
+IoError sys_sync_directory() { return IO_OK; }
+
+IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
