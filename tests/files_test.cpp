@@ -239,7 +239,8 @@ TEST_F(Files, LineEndsSplitAcrossBufferRefills) {
     // A CR as the last byte of one buffer, its LF the first of the next;
     // and a long line that starts in one buffer and ends in the next.
     std::string first(TEXT_BUFFER_SIZE - 1, 'a');
-    std::string data = first.substr(0, 100) + "\r\n" + std::string(TEXT_BUFFER_SIZE - 103, 'b') + "\r\n" +
+    const size_t b_len = TEXT_BUFFER_SIZE - 103;
+    std::string data = first.substr(0, 100) + "\r\n" + std::string(b_len, 'b') + "\r\n" +
                        std::string(300, 'c') + "\r\nd\r\n";
     ASSERT_EQ(data[TEXT_BUFFER_SIZE - 1], '\r');
     ASSERT_EQ(data[TEXT_BUFFER_SIZE], '\n');
@@ -247,7 +248,7 @@ TEST_F(Files, LineEndsSplitAcrossBufferRefills) {
     std::vector<std::string> lines = read_lines("big.cnf");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], std::string(100, 'a'));
-    EXPECT_EQ(lines[1], std::string(255, 'b')) << "cut to 255 bytes";
+    EXPECT_EQ(lines[1], std::string(std::min<size_t>(b_len, TEXT_LINE_MAX), 'b')) << "cut to 255 bytes";
     EXPECT_EQ(lines[2], std::string(255, 'c'));
     EXPECT_EQ(lines[3], "d") << "no empty line from the split CR LF";
 }
