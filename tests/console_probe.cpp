@@ -11,9 +11,13 @@
 //   menu                    the role menu painting
 //   key                     READKEY, the code kept for the dump
 //   end N                   program_exit(N), with no dump
+// An operation it does not know, or one with missing or extra arguments,
+// stops it with status 2 and no dump, so that a slip in a test's script
+// fails the test.
 // Dump (binary, to the file named by the second argument): 2000 cells of
 // character and attribute, then column, row and TEXTATTR, then the codes
 // READKEY gave.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +29,8 @@
 #include "wayfarer.h"
 
 namespace {
+
+enum : uint8_t { EXIT_BAD_SCRIPT = 2 };
 
 std::string unescape(const std::string& s) {
     std::string out;
@@ -45,28 +51,51 @@ void bytes_op(bool line, const std::string& s) {
     else write_text(p, uint8_t(s.size()));
 }
 
+[[noreturn]] void bad_script(int line_no, const std::string& line) {
+    fprintf(stderr, "console_probe: script line %d: %s\n", line_no, line.c_str());
+    program_exit(EXIT_BAD_SCRIPT);
+}
+
+// The numbers an operation takes, and nothing after them.
+template <typename... Ints>
+bool numbers(std::istringstream& in, Ints&... n) {
+    std::string extra;
+    return bool((in >> ... >> n)) && !(in >> extra);
+}
+
+// No arguments.
+bool nothing_more(std::istringstream& in) {
+    std::string extra;
+    return !(in >> extra);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3) return EXIT_BAD_SCRIPT;
     std::ifstream script(argv[1]);
+    if (!script) return EXIT_BAD_SCRIPT;
     std::vector<uint8_t> keys;
+    int line_no = 0;
     for (std::string l; std::getline(script, l);) {
+        ++line_no;
         std::istringstream in(l);
         std::string op;
         in >> op;
         std::string rest = l.size() > op.size() + 1 ? unescape(l.substr(op.size() + 1)) : "";
-        if (op == "painter") console_start(ConsoleMode::Painter);
-        else if (op == "dialogue") console_start(ConsoleMode::Dialogue);
-        else if (op == "clear") CLRSCR();
-        else if (op == "goto") { int c, r; in >> c >> r; GOTOXY(uint8_t(c), uint8_t(r)); }
-        else if (op == "fg") { int n; in >> n; TEXTCOLOR(uint8_t(n)); }
-        else if (op == "bg") { int n; in >> n; TEXTBACKGROUND(uint8_t(n)); }
+        int a, b;
+        if (op == "painter" && nothing_more(in)) console_start(ConsoleMode::Painter);
+        else if (op == "dialogue" && nothing_more(in)) console_start(ConsoleMode::Dialogue);
+        else if (op == "clear" && nothing_more(in)) CLRSCR();
+        else if (op == "goto" && numbers(in, a, b)) GOTOXY(uint8_t(a), uint8_t(b));
+        else if (op == "fg" && numbers(in, a)) TEXTCOLOR(uint8_t(a));
+        else if (op == "bg" && numbers(in, a)) TEXTBACKGROUND(uint8_t(a));
         else if (op == "text") bytes_op(false, rest);
         else if (op == "line") bytes_op(true, rest);
-        else if (op == "menu") paint_menu();
-        else if (op == "key") keys.push_back(READKEY());
-        else if (op == "end") { int n; in >> n; program_exit(uint8_t(n)); }
+        else if (op == "menu" && nothing_more(in)) paint_menu();
+        else if (op == "key" && nothing_more(in)) keys.push_back(READKEY());
+        else if (op == "end" && numbers(in, a)) program_exit(uint8_t(a));
+        else bad_script(line_no, l);
     }
     std::ofstream dump(argv[2], std::ios::binary);
     for (int r = 1; r <= SCREEN_ROWS; ++r)

@@ -80,6 +80,21 @@ TEST(ConsoleModel, EndOfKeysIsABreak) {
     EXPECT_FALSE(file_exists(dir / "dump"));
 }
 
+// The probe itself: a slip in a script must fail the test that wrote it.
+TEST(ConsoleProbe, ASlipInTheScriptStopsItWithoutADump) {
+    for (const char* script : {"paniter\n", "painter\nclaer\n", "painter\ngoto 3\n", "painter\nfg 3 4\n",
+                               "painter\nkey y\n", "painter\nfg x\n"}) {
+        TempDir dir;
+        write_file(dir / "script", script);
+        RunOptions o;
+        o.cwd = dir.path();
+        o.args = {"script", "dump"};
+        RunResult r = run_detached(PROBE_BIN, o);
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_FALSE(file_exists(dir / "dump")) << script;
+    }
+}
+
 TEST(ConsoleKeys, TerminalSequencesReachReadkeyAsTwoCodes) {
     TempDir dir;
     write_file(dir / "script", "dialogue\nkey\nkey\nkey\nkey\nkey\nkey\n");
