@@ -144,20 +144,30 @@ void PrintTo(const RejectedKey& k, std::ostream* os) { *os << k.what; }
 
 class Rejected : public InstallTerminal, public testing::WithParamInterface<RejectedKey> {};
 
+// The rejected key is followed at once by Shift+F6, which gives 0 and
+// then scan code 59h, the code of "Y": the echo of that Y must be the
+// first change on the screen, so the rejected key changed nothing.
 TEST_P(Rejected, KeyIsIgnoredWithoutEchoThenShiftF6IsYes) {
     PtySession& t = start();
-    t.send(GetParam().bytes);
-    // Give the program time to take the key, then look: nothing may change.
-    t.wait_until([] { return false; }, 150);
-    EXPECT_TRUE(t.running());
-    EXPECT_EQ(t.row_text(PROMPT_ROW), PROMPT);
-    EXPECT_EQ(t.cursor_col(), AFTER_PROMPT);
-    EXPECT_EQ(t.row_text(18), "");
-    EXPECT_EQ(t.output().find('\a'), std::string::npos) << "no sound";
-    // Shift+F6 gives 0 and then scan code 59h, the code of "Y".
-    t.send("\x1b[17;2~");
+    ASSERT_TRUE(t.wait_until([&] { return t.cursor_col() == AFTER_PROMPT; }));
+    auto screen = [&] {
+        std::vector<std::string> rows;
+        for (int r = 1; r <= t.rows(); ++r) rows.push_back(t.row_text(r));
+        rows.push_back("cursor " + std::to_string(t.cursor_row()) + "," + std::to_string(t.cursor_col()));
+        return rows;
+    };
+    const std::vector<std::string> before = screen();
+    t.send(GetParam().bytes + "\x1b[17;2~");
+    std::vector<std::string> first_change;
+    ASSERT_TRUE(t.wait_until([&] {
+        first_change = screen();
+        return first_change != before;
+    }));
+    EXPECT_EQ(first_change[PROMPT_ROW - 1], std::string(PROMPT) + " Y") << "the first change is the echo of Y";
+    for (int r = 1; r < PROMPT_ROW; ++r) EXPECT_EQ(first_change[size_t(r - 1)], before[size_t(r - 1)]) << "row " << r;
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
+    EXPECT_EQ(t.output().find('\a'), std::string::npos) << "no sound";
     expect_files_converted();
 }
 
@@ -165,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, Rejected,
                          testing::Values(RejectedKey{"Enter", "\r"}, RejectedKey{"letter q", "q"},
                                          RejectedKey{"space", " "}, RejectedKey{"F1", "\x1bOP"},
                                          RejectedKey{"F5", "\x1b[15~"}, RejectedKey{"cursor up", "\x1b[A"},
-                                         RejectedKey{"PgDn", "\x1b[6~"}, RejectedKey{"Esc", "\x1b"},
+                                         RejectedKey{"PgDn", "\x1b[6~"},
+                                         RejectedKey{"Esc then Ctrl+A typed quickly", "\x1b\x01"},
                                          RejectedKey{"Alt+Y", "\x1by"}, RejectedKey{"Ctrl+F6", "\x1b[17;5~"},
                                          RejectedKey{"e acute", "\xc3\xa9"}, RejectedKey{"euro sign", "\xe2\x82\xac"},
                                          RejectedKey{"a mouse report", "\x1b[<0;3;4M"}),
