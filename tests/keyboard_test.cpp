@@ -2,6 +2,8 @@
 // programs must see for them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,201 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, testing::ValuesIn(CASES),
                                  n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return n + "_" + std::to_string(info.index);
                          });
+
+// ---- Every key, every modifier, every terminal family ---------------------
+
+// The PC's own scan codes (int 16h), by key and by the one modifier that
+// counts: the BIOS takes Alt before Ctrl, and Ctrl before Shift.
+enum Pc { PC_NORMAL, PC_SHIFT, PC_CTRL, PC_ALT };
+
+struct PcKey {
+    const char* name;
+    uint8_t scan[4];  // normal, Shift, Ctrl, Alt
+};
+
+// The keys after F10, as the BIOS tables list them.
+const PcKey PC_OTHER_KEYS[] = {
+    {"F11", {0x85, 0x87, 0x89, 0x8B}},  {"F12", {0x86, 0x88, 0x8A, 0x8C}},  {"Home", {0x47, 0x47, 0x77, 0x97}},
+    {"End", {0x4F, 0x4F, 0x75, 0x9F}},  {"Up", {0x48, 0x48, 0x8D, 0x98}},   {"Down", {0x50, 0x50, 0x91, 0xA0}},
+    {"Left", {0x4B, 0x4B, 0x73, 0x9B}}, {"Right", {0x4D, 0x4D, 0x74, 0x9D}}, {"PgUp", {0x49, 0x49, 0x84, 0x99}},
+    {"PgDn", {0x51, 0x51, 0x76, 0xA1}}, {"Ins", {0x52, 0x52, 0x92, 0xA2}},  {"Del", {0x53, 0x53, 0x93, 0xA3}},
+};
+
+// F1-F10 run in steps of one in each column, from 3Bh, 54h, 5Eh and 68h.
+std::vector<PcKey> pc_keys() {
+    static const char* const F[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+    std::vector<PcKey> keys;
+    for (uint8_t i = 0; i < 10; ++i)
+        keys.push_back({F[i], {uint8_t(0x3B + i), uint8_t(0x54 + i), uint8_t(0x5E + i), uint8_t(0x68 + i)}});
+    keys.insert(keys.end(), std::begin(PC_OTHER_KEYS), std::end(PC_OTHER_KEYS));
+    return keys;
+}
+
+struct Mods {
+    bool shift, ctrl, alt;
+};
+
+uint16_t pc_word(const PcKey& k, Mods m) {
+    Pc which = m.alt ? PC_ALT : m.ctrl ? PC_CTRL : m.shift ? PC_SHIFT : PC_NORMAL;
+    return uint16_t(k.scan[which] << 8);
+}
+
+std::string mods_name(Mods m) {
+    return std::string(m.shift ? "Shift+" : "") + (m.ctrl ? "Ctrl+" : "") + (m.alt ? "Alt+" : "");
+}
+
+const std::string ESC = "\x1b", CSI = "\x1b[", SS3 = "\x1bO";
+
+// What each family sends for a key with modifiers; nothing where the
+// family has no form of its own for it (the Linux console sends Ctrl+F1
+// as F1, and switches the console on Alt+F1), or where its form is that
+// of another key (rxvt and the Linux console send Shift+F1 and Shift+F2
+// as F11 and F12).
+typedef std::function<std::optional<std::string>(const std::string& key, Mods m)> Family;
+
+// The final letter of the cursor keys and of F1-F4 in the xterm forms.
+std::optional<char> xterm_letter(const std::string& key) {
+    static const std::pair<const char*, char> L[] = {{"Up", 'A'},   {"Down", 'B'}, {"Right", 'C'}, {"Left", 'D'},
+                                                     {"Home", 'H'}, {"End", 'F'},  {"F1", 'P'},    {"F2", 'Q'},
+                                                     {"F3", 'R'},   {"F4", 'S'}};
+    for (const auto& [name, letter] : L)
+        if (key == name) return letter;
+    return std::nullopt;
+}
+
+// The number of the "CSI n ~" forms of xterm.
+std::optional<int> xterm_number(const std::string& key) {
+    static const std::pair<const char*, int> N[] = {{"F5", 15},  {"F6", 17},  {"F7", 18},  {"F8", 19},
+                                                    {"F9", 20},  {"F10", 21}, {"F11", 23}, {"F12", 24},
+                                                    {"Ins", 2},  {"Del", 3},  {"PgUp", 5}, {"PgDn", 6}};
+    for (const auto& [name, n] : N)
+        if (key == name) return n;
+    return std::nullopt;
+}
+
+// xterm and VTE: the modifier as the parameter 1 + Shift 1 + Alt 2 + Ctrl 4.
+std::optional<std::string> xterm(const std::string& key, Mods m) {
+    int param = 1 + (m.shift ? 1 : 0) + (m.alt ? 2 : 0) + (m.ctrl ? 4 : 0);
+    std::string mod = param > 1 ? ";" + std::to_string(param) : "";
+    if (auto letter = xterm_letter(key)) {
+        bool f1_to_f4 = key.size() == 2 && key[0] == 'F';
+        if (param == 1) return (f1_to_f4 ? SS3 : CSI) + std::string(1, *letter);
+        return CSI + "1" + mod + *letter;
+    }
+    if (auto n = xterm_number(key)) return CSI + std::to_string(*n) + mod + "~";
+    return std::nullopt;
+}
+
+// xterm and VTE in cursor-key mode, and rxvt there: SS3 for the cursor
+// keys and F1-F4; Alt as an Esc in front (rxvt).
+std::optional<std::string> ss3(const std::string& key, Mods m) {
+    if (m.shift || m.ctrl) return std::nullopt;
+    auto letter = xterm_letter(key);
+    if (!letter) return std::nullopt;
+    return (m.alt ? ESC : "") + SS3 + *letter;
+}
+
+// rxvt-unicode: its own numbers for F1-F4, Home and End; Shift, Ctrl and
+// both in the last byte ($ ^ @); Shift+F3-F10 as F13-F20; the arrows in
+// lower case (CSI for Shift, SS3 for Ctrl); Alt as an Esc in front.
+std::optional<std::string> rxvt(const std::string& key, Mods m) {
+    static const std::pair<const char*, int> N[] = {
+        {"F1", 11}, {"F2", 12}, {"F3", 13}, {"F4", 14},  {"F5", 15},   {"F6", 17},  {"F7", 18},  {"F8", 19},
+        {"F9", 20}, {"F10", 21}, {"F11", 23}, {"F12", 24}, {"Home", 7}, {"End", 8},  {"Ins", 2},  {"Del", 3},
+        {"PgUp", 5}, {"PgDn", 6}};
+    static const std::pair<const char*, int> SHIFTED_F[] = {{"F3", 25}, {"F4", 26}, {"F5", 28}, {"F6", 29},
+                                                            {"F7", 31}, {"F8", 32}, {"F9", 33}, {"F10", 34}};
+    static const std::pair<const char*, char> ARROW[] = {{"Up", 'a'}, {"Down", 'b'}, {"Right", 'c'}, {"Left", 'd'}};
+    const std::string alt = m.alt ? ESC : "";
+    for (const auto& [name, letter] : ARROW) {
+        if (key != name) continue;
+        if (m.shift && m.ctrl) return std::nullopt;
+        if (m.shift) return alt + CSI + letter;
+        if (m.ctrl) return alt + SS3 + letter;
+        return alt + CSI + char(std::toupper(letter));
+    }
+    const bool f_key = key[0] == 'F';
+    int n = 0;
+    for (const auto& [name, number] : N)
+        if (key == name) n = number;
+    if (n == 0) return std::nullopt;
+    char last = m.ctrl && m.shift ? '@' : m.ctrl ? '^' : m.shift ? '$' : '~';
+    if (f_key && m.shift) {
+        // F13-F20 carry the Shift in their number; F11 and F12 in $ or @.
+        if (key == "F1" || key == "F2") return std::nullopt;
+        for (const auto& [name, number] : SHIFTED_F)
+            if (key == name) {
+                n = number;
+                last = m.ctrl ? '^' : '~';
+            }
+    }
+    return alt + CSI + std::to_string(n) + last;
+}
+
+// The Linux console: F1-F5 as CSI [ A-E, Home and End as CSI 1~ and 4~,
+// Shift+F3-F10 as F13-F20; no other modifier has a form of its own.
+std::optional<std::string> linux_console(const std::string& key, Mods m) {
+    static const std::pair<const char*, char> FN[] = {{"F1", 'A'}, {"F2", 'B'}, {"F3", 'C'}, {"F4", 'D'}, {"F5", 'E'}};
+    static const std::pair<const char*, int> SHIFTED_F[] = {{"F3", 25}, {"F4", 26}, {"F5", 28}, {"F6", 29},
+                                                            {"F7", 31}, {"F8", 32}, {"F9", 33}, {"F10", 34}};
+    if (m.ctrl || m.alt) return std::nullopt;
+    if (m.shift) {
+        for (const auto& [name, n] : SHIFTED_F)
+            if (key == name) return CSI + std::to_string(n) + "~";
+        return std::nullopt;
+    }
+    for (const auto& [name, letter] : FN)
+        if (key == name) return CSI + "[" + letter;
+    if (key == "Home") return CSI + "1~";
+    if (key == "End") return CSI + "4~";
+    return xterm(key, m);
+}
+
+struct FamilyCase {
+    const char* name;
+    Family sends;
+};
+
+void PrintTo(const FamilyCase& f, std::ostream* os) { *os << f.name; }
+
+class KeyMatrix : public testing::TestWithParam<FamilyCase> {};
+
+TEST_P(KeyMatrix, EveryKeyWithEveryModifierGivesThePcWord) {
+    for (const PcKey& k : pc_keys())
+        for (int bits = 0; bits < 8; ++bits) {
+            Mods m{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            std::optional<std::string> bytes = GetParam().sends(k.name, m);
+            if (!bytes) continue;
+            EXPECT_EQ(decode(*bytes), std::vector<uint16_t>{pc_word(k, m)})
+                << mods_name(m) << k.name << " sent as " << testing::PrintToString(*bytes);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, KeyMatrix,
+                         testing::Values(FamilyCase{"xterm", xterm}, FamilyCase{"SS3", ss3}, FamilyCase{"rxvt", rxvt},
+                                         FamilyCase{"Linux_console", linux_console}),
+                         [](const testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+
+// Alt with a letter or digit key, sent as an Esc in front of it: the scan
+// code of the key, read off the PC keyboard's rows.  Alt+Shift+O is not
+// among them: ESC O begins the SS3 sequences.
+TEST(KeyMatrix, AltWithEveryLetterAndDigit) {
+    struct Row {
+        const char* keys;
+        uint8_t first_scan;
+    };
+    const Row ROWS[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890", 0x78},
+                        {"-=", 0x82}};
+    for (const Row& row : ROWS)
+        for (uint8_t i = 0; row.keys[i] != 0; ++i) {
+            char c = row.keys[i];
+            const uint16_t word = uint16_t((row.first_scan + i) << 8);
+            EXPECT_EQ(decode(ESC + c), std::vector<uint16_t>{word}) << "Alt+" << c;
+            if (std::isalpha(static_cast<unsigned char>(c)) && c != 'o') {
+                EXPECT_EQ(decode(ESC + char(std::toupper(c))), std::vector<uint16_t>{word}) << "Alt+Shift+" << c;
+            }
+        }
+}
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     KeyDecoder d;
