@@ -148,45 +148,112 @@ struct Size {
 
 void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows << " " << s.mode; }
 
+// Runs a script in a terminal of that size; the terminal must show the
+// probe's model cell for cell, with the cursor where the model has it.
+void expect_terminal_shows_model(const std::string& script, const Size& size, const std::string& label) {
+    TempDir dir;
+    write_file(dir / "script", script);
+    PtySession::Options o;
+    o.cwd = dir.path();
+    o.rows = size.rows;
+    o.cols = size.cols;
+    o.args = {"script", "dump"};
+    PtySession t(PROBE_BIN, o);
+    ASSERT_EQ(t.wait_exit(), 0) << label;
+    ModelDump d = parse_dump(read_file(dir / "dump"));
+    bool dialogue = std::string(size.mode) == "dialogue";
+    int mismatches = 0;
+    for (int r = 1; r <= std::min(25, size.rows); ++r) {
+        for (int c = 1; c <= std::min(80, size.cols); ++c) {
+            ScreenCellSeen seen = t.cell(r, c);
+            uint8_t attr = d.attr[r - 1][c - 1];
+            int fg = attr & 15, bg = attr >> 4;
+            int want_fg = dialogue && fg == 7 ? -1 : sgr_index(fg);
+            int want_bg = dialogue && bg == 0 ? -1 : sgr_index(bg);
+            uint32_t want_ch = cp437_glyph(d.ch[r - 1][c - 1]);
+            if (seen.ch != want_ch || seen.fg != want_fg || seen.bg != want_bg) {
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << label << " row " << r << " col " << c << ": shows U+" << std::hex << seen.ch
+                                  << " " << std::dec << seen.fg << "/" << seen.bg << ", model U+" << std::hex
+                                  << want_ch << " " << std::dec << want_fg << "/" << want_bg;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << label;
+    EXPECT_EQ(t.cursor_row(), std::min(d.row, std::min(25, size.rows))) << label;
+    EXPECT_EQ(t.cursor_col(), std::min(d.col, std::min(80, size.cols))) << label;
+    EXPECT_EQ(t.pen_fg(), -1) << "colours reset at the end";
+    EXPECT_EQ(t.pen_bg(), -1);
+}
+
 class TerminalShowsModel : public testing::TestWithParam<Size> {};
 
 TEST_P(TerminalShowsModel, CellForCellAfterRandomOperations) {
-    const Size size = GetParam();
-    for (unsigned seed = 1; seed <= 3; ++seed) {
-        TempDir dir;
-        write_file(dir / "script", random_script(size.mode, seed));
-        PtySession::Options o;
-        o.cwd = dir.path();
-        o.rows = size.rows;
-        o.cols = size.cols;
-        o.args = {"script", "dump"};
-        PtySession t(PROBE_BIN, o);
-        ASSERT_EQ(t.wait_exit(), 0);
-        ModelDump d = parse_dump(read_file(dir / "dump"));
-        bool dialogue = std::string(size.mode) == "dialogue";
-        int mismatches = 0;
-        for (int r = 1; r <= std::min(25, size.rows); ++r) {
-            for (int c = 1; c <= std::min(80, size.cols); ++c) {
-                ScreenCellSeen seen = t.cell(r, c);
-                uint8_t attr = d.attr[r - 1][c - 1];
-                int fg = attr & 15, bg = attr >> 4;
-                int want_fg = dialogue && fg == 7 ? -1 : sgr_index(fg);
-                int want_bg = dialogue && bg == 0 ? -1 : sgr_index(bg);
-                uint32_t want_ch = cp437_glyph(d.ch[r - 1][c - 1]);
-                if (seen.ch != want_ch || seen.fg != want_fg || seen.bg != want_bg) {
-                    if (++mismatches <= 5)
-                        ADD_FAILURE() << "seed " << seed << " row " << r << " col " << c << ": shows U+" << std::hex
-                                      << seen.ch << " " << std::dec << seen.fg << "/" << seen.bg << ", model U+"
-                                      << std::hex << want_ch << " " << std::dec << want_fg << "/" << want_bg;
-                }
-            }
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        expect_terminal_shows_model(random_script(GetParam().mode, seed), GetParam(), "seed " + std::to_string(seed));
+}
+
+// Runs of short moves among cells that are mostly right already, in two
+// colours of each kind: the renderer has to choose among all its ways of
+// moving the cursor (a move right, drawing the cells in between again, a
+// carriage return, a line end, a position) again and again.
+std::string short_moves_script(const char* mode, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    static const char* const FEW_BYTES[] = {" ", "a", "\\xdb", "\\xb0"};
+    std::ostringstream s;
+    s << mode << "\n";
+    int col = 1, row = 1;  // the model's cursor, followed here to make moves relative to it
+    for (int i = 0; i < 1500; ++i) {
+        switch (pick(14)) {
+        case 0: s << "fg " << (pick(2) ? 7 : 14) << "\n"; break;
+        case 1: s << "bg " << pick(2) << "\n"; break;
+        case 2: case 3: case 4: {  // a few columns on
+            int to = std::min(80, col + 1 + pick(6));
+            s << "goto " << to << " " << row << "\n";
+            col = to;
+            break;
         }
-        EXPECT_EQ(mismatches, 0) << "seed " << seed;
-        EXPECT_EQ(t.cursor_row(), std::min(d.row, std::min(25, size.rows))) << "seed " << seed;
-        EXPECT_EQ(t.cursor_col(), std::min(d.col, std::min(80, size.cols))) << "seed " << seed;
-        EXPECT_EQ(t.pen_fg(), -1) << "colours reset at the end";
-        EXPECT_EQ(t.pen_bg(), -1);
+        case 5: s << "goto 1 " << row << "\n"; col = 1; break;
+        case 12: case 13: {  // a few columns back
+            int to = std::max(1, col - 1 - pick(6));
+            s << "goto " << to << " " << row << "\n";
+            col = to;
+            break;
+        }
+        case 6:  // the start of the next row
+            if (row == 25) break;
+            s << "goto 1 " << ++row << "\n";
+            col = 1;
+            break;
+        case 7: {  // anywhere, now and then
+            if (pick(4) != 0) break;
+            col = 1 + pick(80);
+            row = 1 + pick(25);
+            s << "goto " << col << " " << row << "\n";
+            break;
+        }
+        case 8:
+            s << "line\n";
+            row = std::min(25, row + 1);
+            col = 1;
+            break;
+        default: {
+            int n = 1 + pick(4);
+            s << "text ";
+            for (int k = 0; k < n; ++k) s << FEW_BYTES[pick(2) ? 0 : pick(4)];
+            s << "\n";
+            col = std::min(81, col + n);
+        }
+        }
     }
+    return s.str();
+}
+
+TEST_P(TerminalShowsModel, CellForCellAfterShortMovesInFewColours) {
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        expect_terminal_shows_model(short_moves_script(GetParam().mode, seed), GetParam(),
+                                    "seed " + std::to_string(seed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalShowsModel,
