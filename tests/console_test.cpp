@@ -110,6 +110,22 @@ TEST(ConsoleKeys, TerminalSequencesReachReadkeyAsTwoCodes) {
     EXPECT_EQ(parse_dump(read_file(dir / "dump")).keys, (std::vector<uint8_t>{0, 0x59, 0, 0x48, 0x82, 'Y'}));
 }
 
+// A lone Esc is a key once the wait for the rest of a sequence has run
+// out: READKEY returns it by itself, and the text after it appears.
+TEST(ConsoleKeys, ALoneEscIsAKeyAfterTheWait) {
+    TempDir dir;
+    write_file(dir / "script", "dialogue\nkey\ntext after Esc\nkey\n");
+    PtySession::Options o;
+    o.cwd = dir.path();
+    o.args = {"script", "dump"};
+    PtySession t(PROBE_BIN, o);
+    t.send("\x1b");
+    ASSERT_TRUE(t.wait_for_text(1, "after Esc")) << "READKEY returned on the Esc alone";
+    t.send("y");
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(parse_dump(read_file(dir / "dump")).keys, (std::vector<uint8_t>{0x1B, 'y'}));
+}
+
 // ---- The terminal shows the model -------------------------------------------
 
 // A long random run of operations: texts of every byte, every colour,
