@@ -2,6 +2,7 @@
 // that model whatever the operations and whatever the terminal's size.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +16,18 @@ namespace {
 
 std::string row_of(const ModelDump& d, int row) {
     return std::string(reinterpret_cast<const char*>(d.ch[row - 1]), 80);
+}
+
+// The probe in a terminal of that size, on a script written into dir.
+std::unique_ptr<PtySession> probe_in_terminal(const TempDir& dir, const std::string& script, int rows = 25,
+                                              int cols = 80) {
+    write_file(dir / "script", script);
+    PtySession::Options o;
+    o.cwd = dir.path();
+    o.rows = rows;
+    o.cols = cols;
+    o.args = {"script", "dump"};
+    return std::make_unique<PtySession>(PROBE_BIN, o);
 }
 
 // ---- The model -------------------------------------------------------------
@@ -97,11 +110,8 @@ TEST(ConsoleProbe, ASlipInTheScriptStopsItWithoutADump) {
 
 TEST(ConsoleKeys, TerminalSequencesReachReadkeyAsTwoCodes) {
     TempDir dir;
-    write_file(dir / "script", "dialogue\nkey\nkey\nkey\nkey\nkey\nkey\n");
-    PtySession::Options o;
-    o.cwd = dir.path();
-    o.args = {"script", "dump"};
-    PtySession t(PROBE_BIN, o);
+    auto term = probe_in_terminal(dir, "dialogue\nkey\nkey\nkey\nkey\nkey\nkey\n");
+    PtySession& t = *term;
     t.send("\x1b[17;2~");  // Shift+F6
     t.send("\x1b[A");      // Up
     t.send("\xc3\xa9");    // e acute, 82h in code page 437
@@ -114,11 +124,8 @@ TEST(ConsoleKeys, TerminalSequencesReachReadkeyAsTwoCodes) {
 // out: READKEY returns it by itself, and the text after it appears.
 TEST(ConsoleKeys, ALoneEscIsAKeyAfterTheWait) {
     TempDir dir;
-    write_file(dir / "script", "dialogue\nkey\ntext after Esc\nkey\n");
-    PtySession::Options o;
-    o.cwd = dir.path();
-    o.args = {"script", "dump"};
-    PtySession t(PROBE_BIN, o);
+    auto term = probe_in_terminal(dir, "dialogue\nkey\ntext after Esc\nkey\n");
+    PtySession& t = *term;
     t.send("\x1b");
     ASSERT_TRUE(t.wait_for_text(1, "after Esc")) << "READKEY returned on the Esc alone";
     t.send("y");
@@ -168,13 +175,8 @@ void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows <
 // probe's model cell for cell, with the cursor where the model has it.
 void expect_terminal_shows_model(const std::string& script, const Size& size, const std::string& label) {
     TempDir dir;
-    write_file(dir / "script", script);
-    PtySession::Options o;
-    o.cwd = dir.path();
-    o.rows = size.rows;
-    o.cols = size.cols;
-    o.args = {"script", "dump"};
-    PtySession t(PROBE_BIN, o);
+    auto term = probe_in_terminal(dir, script, size.rows, size.cols);
+    PtySession& t = *term;
     ASSERT_EQ(t.wait_exit(), 0) << label;
     ModelDump d = parse_dump(read_file(dir / "dump"));
     bool dialogue = std::string(size.mode) == "dialogue";
@@ -285,12 +287,8 @@ TEST(TerminalScroll, OnATallerTerminalOnlyRows1To25Move) {
     TempDir dir;
     std::string script = "painter\nbg 1\nclear\n";
     for (int i = 1; i <= 27; ++i) script += "line r" + std::to_string(i) + "\n";
-    write_file(dir / "script", script);
-    PtySession::Options o;
-    o.cwd = dir.path();
-    o.rows = 30;
-    o.args = {"script", "dump"};
-    PtySession t(PROBE_BIN, o);
+    auto term = probe_in_terminal(dir, script, 30);
+    PtySession& t = *term;
     ASSERT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(t.row_text(1), "r4");
     EXPECT_EQ(t.row_text(24), "r27");
