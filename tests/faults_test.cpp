@@ -1,21 +1,37 @@
-// Every file operation of a whole installation made to fail in turn, with
-// every class of error: the exit status is the DOS code, the message names
-// a site of its own, and the old configuration always survives.
+// Every file operation of a whole installation made to fail in turn, and
+// the process killed at each one: the exit status is the DOS code, the
+// message names a site of its own, nothing changes before the swap, the old
+// configuration is always whole under one of its two names, and a clean run
+// afterwards ends as it must.
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <signal.h>
+#include <stdio.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "expected_files.h"
 #include "support/files.h"
+#include "support/gamedir.h"
 #include "support/run.h"
 
 namespace {
+
+using gamedir::content;
+using gamedir::expect_installed;
+using gamedir::holds;
+using gamedir::shown;
+
+// ---- Faults ----------------------------------------------------------------
 
 struct Fault {
     const char* what;
@@ -23,35 +39,142 @@ struct Fault {
     int code;       // the DOS code the installer must stop with
 };
 
-const Fault FAULTS[] = {
+// Every errno of the mapping documented at the top of
+// platform/posix/sysfile.cpp, with the code it must give.
+const Fault MAPPING[] = {
+    {"ENOENT", ENOENT, 2},          {"ENOTDIR", ENOTDIR, 3},     {"ENAMETOOLONG", ENAMETOOLONG, 3},
+    {"ELOOP", ELOOP, 3},            {"EMFILE", EMFILE, 4},       {"ENFILE", ENFILE, 4},
+    {"EACCES", EACCES, 5},          {"EPERM", EPERM, 5},         {"EISDIR", EISDIR, 5},
+    {"EEXIST", EEXIST, 5},          {"EBUSY", EBUSY, 5},         {"ETXTBSY", ETXTBSY, 5},
+    {"ENOSPC", ENOSPC, 101},        {"EDQUOT", EDQUOT, 101},     {"EFBIG", EFBIG, 101},
+    {"a short write", 0, 101},      {"EROFS", EROFS, 150},       {"ENXIO", ENXIO, 152},
+    {"ENODEV", ENODEV, 152},        {"ENOMEDIUM", ENOMEDIUM, 152}, {"EIO", EIO, 162},
+    {"anything else: EINVAL", EINVAL, 162},
+};
+
+// One fault of each code, for the runs over every operation.
+const Fault CLASSES[] = {
     {"file not found", ENOENT, 2},     {"path not found", ENOTDIR, 3}, {"too many files", EMFILE, 4},
     {"access denied", EACCES, 5},      {"disk full", ENOSPC, 101},     {"short write", 0, 101},
     {"write-protected", EROFS, 150},   {"not ready", ENOMEDIUM, 152},  {"general failure", EIO, 162},
 };
 
+std::vector<std::string> fault_env(const Fault& f, size_t op) {
+    std::vector<std::string> env = {"FAULT_AT=" + std::to_string(op + 1)};
+    env.push_back(f.err ? "FAULT_ERRNO=" + std::to_string(f.err) : "FAULT_SHORT=1");
+    return env;
+}
+
+// ---- The operations as the shim logs them -----------------------------------
+
 struct Op {
-    std::string kind, name;
+    std::string kind, name, to;   // to: the new name of a rename or link
 };
 
-// A configuration larger than a file buffer, so that reads and writes
-// happen in the middle of the conversion as well as at its ends.
-std::string big_config() {
-    std::string s = "# A configuration of many lines.\r\n";
-    for (int i = 0; s.size() < 200000; ++i) {
-        s += "OPTIONS=name:player" + std::to_string(i) + ",time,showexp\r\n";
-        s += "# comment " + std::to_string(i) + "\r\n";
-        if (i % 50 == 0) s += "GRAPHICS=1 2 3 \\\r\n 4 5 6\r\n";
-    }
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
+bool is(const Op& op, const char* kind, const char* name) { return op.kind == kind && lower(op.name) == name; }
+bool is_rename(const Op& op, const char* from, const char* to) {
+    return is(op, "rename", from) && lower(op.to) == to;
+}
+
+std::string describe(const Op& op) { return op.kind + " " + op.name + (op.to.empty() ? "" : " " + op.to); }
+
+size_t find_op(const std::vector<Op>& ops, const std::function<bool(const Op&)>& pred, size_t from = 0) {
+    for (size_t i = from; i < ops.size(); ++i)
+        if (pred(ops[i])) return i;
+    return ops.size();
+}
+
+size_t find_last(const std::vector<Op>& ops, const std::function<bool(const Op&)>& pred) {
+    for (size_t i = ops.size(); i-- > 0;)
+        if (pred(ops[i])) return i;
+    return ops.size();
+}
+
+// The first operation that changes the old state: the delete of the older
+// backup, or the rename of the configuration to the backup.
+size_t swap_start(const std::vector<Op>& ops) {
+    return find_op(ops, [](const Op& op) { return is(op, "unlink", "net-cnf.bak") || is(op, "rename", "nethack.cnf"); });
+}
+
+// An open for reading that is closed again before anything is read: a look
+// whether the file is there, whose failure says only "not there".
+bool is_probe(const std::vector<Op>& ops, size_t i) {
+    const Op& op = ops[i];
+    if (op.kind != "open-read" && op.kind != "close") return false;
+    if (op.kind == "close") {
+        for (size_t j = i; j-- > 0;) {
+            if (ops[j].name != op.name) continue;
+            if (ops[j].kind == "read") return false;
+            if (ops[j].kind == "open-read") return true;
+            if (ops[j].kind == "open-write" || ops[j].kind == "write") return false;
+        }
+        return false;
+    }
+    for (size_t j = i + 1; j < ops.size(); ++j) {
+        if (ops[j].name != op.name) continue;
+        if (ops[j].kind == "read") return false;
+        if (ops[j].kind == "close") return true;
+    }
+    return false;
+}
+
+// Whether the failure of this operation must stop the run with its own
+// code.  Looks at a file (stat, the directory listing, a probe whether a
+// file is there) only steer the run: for them the run must still keep
+// everything safe, but may go on.  The directory is opened only to be
+// synced, and that must succeed.
+bool reported(const std::vector<Op>& ops, size_t i, const Fault& f) {
+    static const std::set<std::string> KINDS = {"open-read", "open-write", "read", "write", "close",
+                                                "fsync", "fdatasync", "fchmod", "fchown", "rename", "unlink"};
+    const Op& op = ops[i];
+    if (op.name == ".") return op.kind == "open-read" || op.kind == "fsync" || op.kind == "fdatasync";
+    if (!KINDS.count(op.kind) || is_probe(ops, i)) return false;
+    return !(op.kind == "fchown" && f.err == EPERM);
+}
+
+// An operation by what it does and how often it was done before: the
+// same operation met again (a read or write of the next buffer) may stop
+// at another site.
+std::string site_key(const std::vector<Op>& ops, size_t i) {
+    int before = 0;
+    for (size_t j = 0; j < i; ++j) before += describe(ops[j]) == describe(ops[i]);
+    return describe(ops[i]) + " #" + std::to_string(before + 1);
+}
+
+const std::regex MESSAGE(R"(Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.\r\n)");
+
+// ---- The fixture -----------------------------------------------------------
+
+const char OLDER_BACKUP[] = "an older backup\r\n";
+
 class Faults : public testing::Test {
 protected:
-    static void SetUpTestSuite() { config_ = big_config(); }
+    // A configuration larger than a file buffer, so that reads and writes
+    // happen in the middle of the conversion as well as at its ends; and
+    // its conversion, line by line.
+    static void SetUpTestSuite() {
+        std::vector<std::string> kept = {"# A configuration of many lines."};
+        config_ = kept[0] + "\r\n";
+        for (int i = 0; config_.size() < 200000; ++i) {
+            std::string option = "OPTIONS=name:player" + std::to_string(i) + ",time,showexp";
+            std::string comment = "# comment " + std::to_string(i);
+            config_ += option + "\r\n" + comment + "\r\n";
+            kept.push_back(option);
+            kept.push_back(comment);
+            if (i % 50 == 0) config_ += "GRAPHICS=1 2 3 \\\r\n 4 5 6\r\n";  // dropped, both lines
+        }
+        for (const char* added : {"OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"}) kept.push_back(added);
+        converted_ = expected::converted(kept);
+    }
 
     static void prepare(const TempDir& dir) {
         write_file(dir / "NETHACK.CNF", config_);
-        write_file(dir / "NET-CNF.BAK", "an older backup\r\n");
+        write_file(dir / "NET-CNF.BAK", OLDER_BACKUP);
     }
 
     static RunResult run(const TempDir& dir, std::vector<std::string> env) {
@@ -63,103 +186,285 @@ protected:
         return run_detached(INSTALL_BIN, o);
     }
 
+    static RunResult run_clean(const TempDir& dir) {
+        RunOptions o;
+        o.cwd = dir.path();
+        o.input = "y";
+        return run_detached(INSTALL_BIN, o);
+    }
+
+    // The operations of a whole run that goes well.
     static std::vector<Op> count_ops() {
         TempDir dir;
         prepare(dir);
         std::string log = dir.path() + ".log";
         RunResult r = run(dir, {"FAULT_LOG=" + log});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
+        expect_installed(dir.path(), config_, converted_);
         std::vector<Op> ops;
         std::istringstream in(read_file(log));
-        for (Op op; in >> op.kind >> op.name;) ops.push_back(op);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            Op op;
+            words >> op.kind >> op.name >> op.to;
+            ops.push_back(op);
+        }
         std::remove(log.c_str());
         return ops;
     }
 
-    static std::string config_;
-};
+    // The directory after a run that stopped at some operation, then after
+    // a clean run.  Stopped before the swap, nothing has changed.  Always
+    // the old configuration is whole under one of its names, and no file
+    // is partial: a NETHACK.CNF that is not the old one is the whole
+    // conversion.  The clean run then installs; only when it finds no
+    // NETHACK.CNF (stopped between the renames) it says so and ends with 1,
+    // leaving the backup as it is.
+    static void expect_recoverable(const TempDir& dir, bool before_swap) {
+        const std::string& d = dir.path();
+        const std::optional<std::string> cnf = content(d, "nethack.cnf");
+        const std::optional<std::string> bak = content(d, "net-cnf.bak");
+        const std::optional<std::string> bat = content(d, "nh.bat");
+        EXPECT_TRUE(cnf == config_ || bak == config_)
+            << "the old configuration is whole under one of its names: NETHACK.CNF holds " << shown(cnf)
+            << ", NET-CNF.BAK " << shown(bak);
+        if (before_swap) {
+            EXPECT_TRUE(holds(d, "nethack.cnf", config_)) << "nothing changes before the swap";
+            EXPECT_TRUE(holds(d, "net-cnf.bak", OLDER_BACKUP)) << "nothing changes before the swap";
+            EXPECT_TRUE(holds(d, "nh.bat", std::nullopt)) << "nothing changes before the swap";
+        }
+        if (cnf && cnf != config_) {
+            EXPECT_TRUE(holds(d, "nethack.cnf", converted_)) << "never a partial NETHACK.CNF";
+            EXPECT_TRUE(holds(d, "net-cnf.bak", config_));
+        }
+        if (bak && bak != config_) {
+            EXPECT_TRUE(holds(d, "net-cnf.bak", OLDER_BACKUP)) << "never a partial NET-CNF.BAK";
+        }
+        if (bat) {
+            EXPECT_TRUE(holds(d, "nh.bat", expected::NH_BAT)) << "never a partial NH.BAT";
+        }
 
-std::string Faults::config_;
-
-TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
-    const std::vector<Op> ops = count_ops();
-    ASSERT_GT(ops.size(), 12u) << "probes, delete, rename, opens, reads, writes, closes";
-
-    // The probes: an open for reading closed at once without a read.
-    auto is_probe_open = [&](size_t i) {
-        return ops[i].kind == "open-read" && i + 1 < ops.size() && ops[i + 1].kind == "close" &&
-               ops[i + 1].name == ops[i].name;
-    };
-    auto is_probe_close = [&](size_t i) { return i > 0 && ops[i].kind == "close" && is_probe_open(i - 1); };
-    // What check a failure stops at: a buffered write that a close makes
-    // stops at the close.
-    auto operation = [&](size_t i) {
-        if (ops[i].kind == "write" && i + 1 < ops.size() && ops[i + 1].kind == "close") return "close " + ops[i].name;
-        return ops[i].kind + " " + ops[i].name;
-    };
-
-    const std::regex message(R"(Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.\r\n)");
-    std::map<std::string, std::string> site_of;   // operation -> site
-    std::string rename_site;
-    struct ProbeFailure {
-        size_t op;
-        std::string site;
-    };
-    std::vector<ProbeFailure> backup_probe_sites;
-
-    for (size_t i = 0; i < ops.size(); ++i) {
-        for (const Fault& f : FAULTS) {
-            if (f.err == 0 && ops[i].kind != "write") continue;
-            SCOPED_TRACE("operation " + std::to_string(i + 1) + " (" + ops[i].kind + " " + ops[i].name + "), " + f.what);
-            TempDir dir;
-            prepare(dir);
-            std::vector<std::string> env = {"FAULT_AT=" + std::to_string(i + 1)};
-            env.push_back(f.err ? "FAULT_ERRNO=" + std::to_string(f.err) : "FAULT_SHORT=1");
-            RunResult r = run(dir, env);
-
-            // Nothing is ever lost.
-            std::string kept = file_exists(dir / "NETHACK.CNF") ? read_file(dir / "NETHACK.CNF") : "";
-            std::string backup = file_exists(dir / "NET-CNF.BAK") ? read_file(dir / "NET-CNF.BAK") : "";
-            EXPECT_TRUE(kept == config_ || backup == config_) << "the old configuration survives";
-
-            std::smatch m;
-            if (i == 0) {
-                // The probe for NETHACK.CNF cannot open it: no configuration.
-                EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.out, "");
-                EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos);
-                EXPECT_EQ(kept, config_);
-            } else if (is_probe_close(i)) {
-                // A probe takes only the open's code: a close is not tested.
-                EXPECT_EQ(r.status, 0) << r.out;
-            } else if (is_probe_open(i)) {
-                // No backup seen, so none deleted: the rename onto it fails.
-                EXPECT_EQ(r.status, 5);
-                ASSERT_TRUE(std::regex_match(r.out, m, message)) << r.out;
-                backup_probe_sites.push_back({i, m[2]});
-                EXPECT_EQ(kept, config_) << "nothing changed";
-            } else {
-                EXPECT_EQ(r.status, f.code) << r.out << r.err;
-                ASSERT_TRUE(std::regex_match(r.out, m, message)) << r.out;
-                EXPECT_EQ(std::stoi(m[1]), f.code);
-                std::string op = operation(i);
-                auto [it, fresh] = site_of.emplace(op, m[2]);
-                EXPECT_EQ(it->second, m[2].str()) << "one operation, one site";
-                if (ops[i].kind == "rename" && ops[i].name == "NETHACK.CNF") rename_site = m[2];
-                EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
-            }
+        RunResult r = run_clean(dir);
+        if (!cnf) {
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos) << r.err;
+            EXPECT_TRUE(holds(d, "net-cnf.bak", config_)) << "the backup stays";
+            EXPECT_TRUE(holds(d, "nethack.cnf", std::nullopt));
+        } else {
+            EXPECT_EQ(r.status, 0) << "the clean run: " << r.out << r.err;
+            expect_installed(d, *cnf, converted_);
         }
     }
 
-    // Different operations stop at different sites.
+    static std::string config_, converted_;
+};
+
+std::string Faults::config_, Faults::converted_;
+
+// ---- Failures ----------------------------------------------------------------
+
+TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
+    const std::vector<Op> ops = count_ops();
+    const size_t swap = swap_start(ops);
+    ASSERT_LT(swap, ops.size()) << "the swap begins with the delete of the older backup";
+
+    std::map<std::string, std::string> site_of;   // operation -> site
+    for (size_t i = 0; i < ops.size(); ++i) {
+        for (const Fault& f : CLASSES) {
+            if (f.err == 0 && ops[i].kind != "write") continue;
+            SCOPED_TRACE("operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + "), " + f.what);
+            TempDir dir;
+            prepare(dir);
+            RunResult r = run(dir, fault_env(f, i));
+            std::smatch m;
+            if (r.status == 0) {
+                EXPECT_FALSE(reported(ops, i, f)) << "the failure must stop the run";
+                expect_installed(dir.path(), config_, converted_);
+            } else if (r.status == 1) {
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos) << r.err;
+                EXPECT_FALSE(reported(ops, i, f)) << "stops with its own code, not as a missing file";
+            } else {
+                ASSERT_TRUE(std::regex_match(r.out, m, MESSAGE)) << r.out;
+                EXPECT_EQ(std::stoi(m[1]), r.status);
+                EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
+                if (reported(ops, i, f)) {
+                    EXPECT_EQ(r.status, f.code) << r.out << r.err;
+                    auto [it, fresh] = site_of.emplace(site_key(ops, i), m[2]);
+                    EXPECT_EQ(it->second, m[2].str()) << "one operation, one site: " << it->first;
+                }
+            }
+            expect_recoverable(dir, r.status != 0 && i <= swap);
+        }
+    }
+
+    // Each rename, delete and create stops at a site of its own.
     std::map<std::string, std::string> op_at;
     for (const auto& [op, site] : site_of) {
+        const std::string kind = op.substr(0, op.find(' '));
+        if (kind != "rename" && kind != "unlink" && kind != "open-write") continue;
         auto [it, fresh] = op_at.emplace(site, op);
         EXPECT_TRUE(fresh) << "\"" << op << "\" and \"" << it->second << "\" share the site " << site;
     }
-    EXPECT_GE(site_of.size(), 10u);
-    ASSERT_FALSE(backup_probe_sites.empty());
-    for (const auto& p : backup_probe_sites) EXPECT_EQ(p.site, rename_site) << "stopped at the rename";
+}
+
+// One operation that must report what it meets: the first write of the new
+// configuration, made to fail with each errno of the documented mapping.
+TEST_F(Faults, EveryErrnoOfTheMappingGivesItsCode) {
+    const std::vector<Op> ops = count_ops();
+    const size_t write = find_op(ops, [](const Op& op) { return is(op, "write", "nethack.new"); });
+    ASSERT_LT(write, ops.size());
+    for (const Fault& f : MAPPING) {
+        SCOPED_TRACE(f.what);
+        TempDir dir;
+        prepare(dir);
+        RunResult r = run(dir, fault_env(f, write));
+        EXPECT_EQ(r.status, f.code) << r.out << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.out, m, MESSAGE)) << r.out;
+        EXPECT_EQ(std::stoi(m[1]), f.code);
+        expect_recoverable(dir, true);
+    }
+}
+
+// The table above is the whole documented mapping: every errno that the
+// comment at the top of platform/posix/sysfile.cpp names is in it.
+TEST(FaultMapping, HoldsEveryDocumentedErrno) {
+    std::istringstream source(read_file(SYSFILE_SOURCE));
+    std::string comment;
+    for (std::string line; std::getline(source, line) && line.rfind("//", 0) == 0;) comment += line + "\n";
+    const size_t table = comment.find("errno to DOS codes");
+    ASSERT_NE(table, std::string::npos) << "the mapping is documented at the top of " << SYSFILE_SOURCE;
+    const std::string text = comment.substr(table);
+    std::set<std::string> documented;
+    const std::regex name(R"(\bE[A-Z0-9]{2,}\b)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator(); ++it)
+        documented.insert(it->str());
+    ASSERT_FALSE(documented.empty());
+    for (const std::string& e : documented) {
+        bool tested = std::any_of(std::begin(MAPPING), std::end(MAPPING),
+                                  [&](const Fault& f) { return e == f.what; });
+        EXPECT_TRUE(tested) << e << " is documented but not injected";
+    }
+}
+
+// ---- Kills -------------------------------------------------------------------
+
+// SIGKILL at every operation, before it runs: what a power loss leaves.
+TEST_F(Faults, KilledAtEveryOperationTheNextRunRecovers) {
+    const std::vector<Op> ops = count_ops();
+    const size_t swap = swap_start(ops);
+    ASSERT_LT(swap, ops.size());
+    const size_t second_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.new", "nethack.cnf"); });
+    ASSERT_LT(second_rename, ops.size());
+    for (size_t i = 0; i < ops.size(); ++i) {
+        SCOPED_TRACE("killed at operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
+        TempDir dir;
+        prepare(dir);
+        RunResult r = run(dir, {"FAULT_KILL_AT=" + std::to_string(i + 1)});
+        EXPECT_EQ(r.status, 128 + SIGKILL);
+        if (i == second_rename) {
+            // Between the renames: the original whole as backup, the
+            // conversion whole under its temporary name.
+            EXPECT_TRUE(holds(dir.path(), "nethack.cnf", std::nullopt));
+            EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_));
+            EXPECT_TRUE(holds(dir.path(), "nethack.new", converted_));
+        }
+        expect_recoverable(dir, i <= swap);
+    }
+}
+
+// ---- Order -------------------------------------------------------------------
+
+// The new configuration is written whole and made durable under its
+// temporary name before the old state is touched; NH.BAT the same way; no
+// file is ever opened for writing under the name it ends up with.
+TEST_F(Faults, TemporariesAreCompleteAndDurableBeforeTheyArePutInPlace) {
+    const std::vector<Op> ops = count_ops();
+    const size_t swap = swap_start(ops);
+    ASSERT_LT(swap, ops.size());
+    for (const Op& op : ops)
+        for (const char* name : {"nethack.cnf", "net-cnf.bak", "nh.bat"})
+            EXPECT_FALSE(is(op, "open-write", name)) << "written through its final name: " << describe(op);
+
+    auto op_on = [&](const char* kind, const char* name) {
+        return [=](const Op& op) { return is(op, kind, name); };
+    };
+    const size_t last_write = find_last(ops, op_on("write", "nethack.new"));
+    const size_t synced = find_last(ops, [](const Op& op) {
+        return is(op, "fsync", "nethack.new") || is(op, "fdatasync", "nethack.new");
+    });
+    const size_t closed = find_last(ops, op_on("close", "nethack.new"));
+    ASSERT_LT(last_write, ops.size());
+    ASSERT_LT(synced, ops.size()) << "the new configuration is made durable";
+    EXPECT_LT(last_write, synced);
+    EXPECT_LT(synced, closed);
+    EXPECT_LT(closed, swap) << "complete before the swap";
+
+    const size_t first = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
+    const size_t second = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.new", "nethack.cnf"); });
+    ASSERT_LT(first, ops.size());
+    ASSERT_LT(second, ops.size());
+    EXPECT_LT(swap, first);
+    EXPECT_LT(first, second);
+    const size_t dir_synced = find_op(ops, op_on("fsync", "."), second);
+    EXPECT_LT(dir_synced, ops.size()) << "the directory is made durable after the renames";
+
+    const size_t bat_synced = find_last(ops, op_on("fsync", "nh.new"));
+    const size_t bat_closed = find_last(ops, op_on("close", "nh.new"));
+    const size_t bat_renamed = find_op(ops, [](const Op& op) { return is_rename(op, "nh.new", "nh.bat"); });
+    ASSERT_LT(bat_renamed, ops.size());
+    EXPECT_LT(second, find_op(ops, op_on("open-write", "nh.new"))) << "NH.BAT after the swap";
+    EXPECT_LT(bat_synced, bat_closed);
+    EXPECT_LT(bat_closed, bat_renamed);
+    EXPECT_LT(find_op(ops, op_on("fsync", "."), bat_renamed), ops.size());
+}
+
+// ---- The shim covers the installer ----------------------------------------
+
+// The C library's calls that touch files, by name.
+const std::set<std::string> FILE_CALLS = {
+    "open", "open64", "openat", "openat64", "__open_2", "__open64_2", "__openat_2", "__openat64_2",
+    "creat", "creat64", "close", "close_range", "dup", "dup2", "dup3", "fcntl", "fcntl64",
+    "read", "__read_chk", "pread", "pread64", "readv", "preadv", "write", "pwrite", "pwrite64", "writev",
+    "pwritev", "lseek", "lseek64", "ftruncate", "ftruncate64", "truncate", "truncate64", "fsync",
+    "fdatasync", "sync_file_range", "syncfs", "fallocate", "posix_fallocate", "copy_file_range",
+    "sendfile", "fchmod", "fchown", "chmod", "chown", "lchown", "fchmodat", "fchownat", "stat", "lstat",
+    "fstat", "fstatat", "stat64", "lstat64", "fstat64", "fstatat64", "statx", "__xstat", "__lxstat",
+    "__fxstat", "__fxstatat", "__xstat64", "__lxstat64", "__fxstat64", "__fxstatat64", "access",
+    "faccessat", "euidaccess", "eaccess", "readlink", "readlinkat", "realpath", "opendir", "fdopendir",
+    "readdir", "readdir64", "readdir_r", "scandir", "scandirat", "getdents64", "closedir", "mkdir",
+    "mkdirat", "rmdir", "rename", "renameat", "renameat2", "link", "linkat", "symlink", "symlinkat",
+    "unlink", "unlinkat", "remove", "mknod", "mknodat", "mkfifo", "mkfifoat", "utime", "utimes",
+    "utimensat", "futimens", "flock", "lockf", "fopen", "fopen64", "freopen", "fdopen", "mkstemp",
+    "mkostemp", "tmpfile", "chdir", "fchdir",
+};
+
+// The dynamic symbols of an ELF file that nm lists with these options.
+std::set<std::string> dynamic_symbols(const std::string& file, const char* which) {
+    std::string command = std::string("nm -D --format=posix ") + which + " '" + file + "'";
+    FILE* p = popen(command.c_str(), "r");
+    std::set<std::string> names;
+    if (!p) return names;
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+        std::string name = line;
+        name = name.substr(0, name.find_first_of(" @\n"));
+        if (!name.empty()) names.insert(name);
+    }
+    EXPECT_EQ(pclose(p), 0) << command;
+    return names;
+}
+
+TEST(FaultShim, WrapsEveryFileCallTheInstallerImports) {
+    const std::set<std::string> imports = dynamic_symbols(INSTALL_BIN, "--undefined-only");
+    const std::set<std::string> wrapped = dynamic_symbols(FAULTSHIM_LIB, "--defined-only");
+    ASSERT_TRUE(imports.count("read") && imports.count("write")) << "the imports are read";
+    for (const std::string& name : imports) {
+        if (FILE_CALLS.count(name)) {
+            EXPECT_TRUE(wrapped.count(name)) << name << " is not wrapped by the fault shim";
+        }
+    }
 }
 
 }  // namespace
