@@ -31,21 +31,25 @@ inline std::vector<std::string> entries(const std::string& dir, const std::strin
     return found;
 }
 
-// What a file of that name holds, read through a link; nothing when no
-// entry has the name.  Something that is not a regular file (a FIFO, a
-// directory, a dangling link) is never opened, and shows as a marker that
-// no file's bytes equal.
-inline std::optional<std::string> content(const std::string& dir, const std::string& name) {
-    std::vector<std::string> found = entries(dir, name);
-    if (found.empty()) return std::nullopt;
-    EXPECT_EQ(found.size(), 1u) << "one entry for " << name;
-    std::string path = dir + "/" + found[0];
+// What the file at path holds, read through a link.  Something that is
+// not a regular file (a FIFO, a directory, a dangling link) is never
+// opened, and shows as a marker that no file's bytes equal.
+inline std::string content_at(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return "<dangling link>";
     if (S_ISFIFO(st.st_mode)) return "<fifo>";
     if (S_ISDIR(st.st_mode)) return "<directory>";
     if (!S_ISREG(st.st_mode)) return "<special file>";
     return read_file(path);
+}
+
+// What the one entry of that name holds; nothing when no entry has the
+// name, and a marker when two entries answer to it.
+inline std::optional<std::string> content(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found = entries(dir, name);
+    if (found.empty()) return std::nullopt;
+    if (found.size() > 1) return "<" + std::to_string(found.size()) + " entries>";
+    return content_at(dir + "/" + found[0]);
 }
 
 // A file's bytes for a failure message: how many, and how they begin.
