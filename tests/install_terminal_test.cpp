@@ -306,9 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                    t.send("y");
                },
                5},
-        Ending{"break", [](InstallTerminal&, PtySession& t) { t.send("\x03"); }, 255},
-        Ending{"SIGTERM", [](InstallTerminal&, PtySession& t) { t.signal(SIGTERM); }, 128 + SIGTERM},
-        Ending{"SIGHUP", [](InstallTerminal&, PtySession& t) { t.signal(SIGHUP); }, 128 + SIGHUP}),
+        Ending{"break", [](InstallTerminal&, PtySession& t) { t.send("\x03"); }, 255}),
     [](const testing::TestParamInfo<Ending>& info) {
         std::string n;
         for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -329,6 +327,117 @@ TEST_F(InstallTerminal, StoppedWithCtrlZTheShellGetsItsTerminalBack) {
     EXPECT_EQ(t.row_text(2), "Install for Glyphix version 2.3") << "the screen drawn again";
     EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
     EXPECT_EQ(t.row_text(24), "Instalation complete.");
+}
+
+// ---- Signals that end the program -----------------------------------------
+
+struct EndingSignal {
+    const char* what;
+    int sig;
+    bool ends;   // false: ignored by the program, which goes on
+};
+
+void PrintTo(const EndingSignal& e, std::ostream* os) { *os << e.what; }
+
+class EndingSignals : public InstallTerminal, public testing::WithParamInterface<EndingSignal> {};
+
+// Every signal whose default action ends the program, sent at the prompt:
+// the terminal's modes come back, then the program ends by that very
+// signal, as a shell sees it, and no file has changed.  SIGPIPE and SIGXFSZ
+// are ignored, so that a failing write gives its error code instead.
+TEST_P(EndingSignals, GiveTheTerminalBackAndEndByTheSignal) {
+    PtySession& t = start();
+    ASSERT_FALSE(same_modes(t.modes(), t.modes_at_start())) << "raw mode while the dialogue runs";
+    t.signal(GetParam().sig);
+    if (GetParam().ends) {
+        EXPECT_EQ(t.wait_exit(), 128 + GetParam().sig);
+        EXPECT_EQ(t.exit_signal(), GetParam().sig) << "ended by the signal, not by an exit status";
+        EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start())) << "the terminal's modes given back";
+        EXPECT_EQ(t.pen_fg(), -1);
+        EXPECT_EQ(t.pen_bg(), -1);
+        EXPECT_EQ(t.row_text(2), "Install for Glyphix version 2.3") << "the screen stays";
+        expect_untouched();
+    } else {
+        t.send("y");
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(t.row_text(24), "Instalation complete.");
+        expect_files_converted();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtThePrompt, EndingSignals,
+    testing::Values(EndingSignal{"SIGHUP", SIGHUP, true}, EndingSignal{"SIGQUIT", SIGQUIT, true},
+                    EndingSignal{"SIGTERM", SIGTERM, true}, EndingSignal{"SIGUSR1", SIGUSR1, true},
+                    EndingSignal{"SIGUSR2", SIGUSR2, true}, EndingSignal{"SIGALRM", SIGALRM, true},
+                    EndingSignal{"SIGVTALRM", SIGVTALRM, true}, EndingSignal{"SIGPROF", SIGPROF, true},
+                    EndingSignal{"SIGXCPU", SIGXCPU, true}, EndingSignal{"SIGABRT", SIGABRT, true},
+                    EndingSignal{"SIGTRAP", SIGTRAP, true}, EndingSignal{"SIGSYS", SIGSYS, true},
+                    EndingSignal{"SIGIO", SIGIO, true}, EndingSignal{"SIGPWR", SIGPWR, true},
+                    EndingSignal{"SIGSTKFLT", SIGSTKFLT, true}, EndingSignal{"SIGRTMIN", SIGRTMIN, true},
+                    EndingSignal{"SIGRTMIN_3", SIGRTMIN + 3, true}, EndingSignal{"SIGRTMAX", SIGRTMAX, true},
+                    EndingSignal{"SIGPIPE", SIGPIPE, false}, EndingSignal{"SIGXFSZ", SIGXFSZ, false}),
+    [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.what); });
+
+// The quit key of the terminal (Ctrl+\) makes the terminal itself send
+// SIGQUIT to the program.
+TEST_F(InstallTerminal, QuitKeyGivesTheTerminalBackAndEndsBySigquit) {
+    PtySession& t = start();
+    ASSERT_EQ(t.modes_at_start().c_cc[VQUIT], '\x1c') << "Ctrl+\\ is the terminal's quit key";
+    t.send("\x1c");
+    EXPECT_EQ(t.wait_exit(), 128 + SIGQUIT);
+    EXPECT_EQ(t.exit_signal(), SIGQUIT);
+    EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
+    EXPECT_EQ(t.row_text(PROMPT_ROW).rfind(PROMPT, 0), 0u);
+    expect_untouched();
+}
+
+// A signal that was ignored when the program started (nohup) stays ignored.
+TEST_F(InstallTerminal, HangupIgnoredAtStartStaysIgnored) {
+    PtySession::Options o;
+    o.ignored_signals = {SIGHUP};
+    PtySession& t = start(o);
+    t.signal(SIGHUP);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_files_converted();
+}
+
+// ---- How the process starts -----------------------------------------------
+
+// The run-time error message goes to a pipe that nobody reads: the program
+// still ends with the error's code, not by SIGPIPE, and gives the terminal
+// back.
+TEST_F(InstallTerminal, RuntimeErrorIntoABrokenPipeStillEndsWithItsCode) {
+    write_file(dir_ / "NH.BAT", "old launcher\r\n");
+    chmod((dir_ / "NH.BAT").c_str(), 0444);
+    PtySession::Options o;
+    o.stdout_reader_gone = true;
+    PtySession& t = start(o);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 5);
+    EXPECT_EQ(t.exit_signal(), 0);
+    EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
+    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), CONVERTED) << "the conversion stays";
+    EXPECT_EQ(read_file(dir_ / "net-cnf.bak"), OLD_CNF);
+    EXPECT_EQ(read_file(dir_ / "NH.BAT"), "old launcher\r\n");
+}
+
+// A file size limit too small for the new configuration: disk full (101),
+// not SIGXFSZ; the terminal given back, and the old files as they were.
+TEST_F(InstallTerminal, FileSizeLimitIsDiskFull) {
+    PtySession::Options o;
+    o.file_size_limit = sizeof OLD_CNF;
+    PtySession& t = start(o);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 101);
+    EXPECT_EQ(t.exit_signal(), 0);
+    EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
+    EXPECT_TRUE(std::regex_match(t.row_text(21) + "\r\n", std::regex(R"(Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)")))
+        << t.row_text(21);
+    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), OLD_CNF);
+    EXPECT_FALSE(file_exists(dir_ / "net-cnf.bak"));
+    EXPECT_FALSE(file_exists(dir_ / "nh.bat"));
 }
 
 // ---- No controlling terminal ---------------------------------------------
@@ -372,6 +481,36 @@ TEST(InstallDetached, ByteThreeFromAPipeIsARejectedKey) {
     RunResult r = install_detached(dir, "\x03n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(std::string(PROMPT) + " N\n\nQuitting...\n"), std::string::npos) << r.err;
+}
+
+// Standard output and error closed (">&- 2>&-") and no terminal: the
+// screen text and the run-time error message go nowhere, and never into
+// a file the program opens under their numbers.
+TEST(InstallDetached, ClosedStandardOutputAndErrorLandInNoFile) {
+    struct Case {
+        const char* what;
+        bool read_only_launcher;
+        int status;
+    };
+    for (const Case& c : {Case{"a whole run", false, 0}, Case{"a run-time error", true, 5}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir / "nethack.cnf", OLD_CNF);
+        if (c.read_only_launcher) {
+            write_file(dir / "nh.bat", "old launcher\r\n");
+            chmod((dir / "nh.bat").c_str(), 0444);
+        }
+        RunOptions o;
+        o.cwd = dir.path();
+        o.input = "y";
+        o.args = {"-c", "exec \"$0\" >&- 2>&-", INSTALL_BIN};
+        RunResult r = run_detached("/bin/sh", o);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_EQ(read_file(dir / "nethack.cnf"), CONVERTED);
+        EXPECT_EQ(read_file(dir / "net-cnf.bak"), OLD_CNF);
+        EXPECT_EQ(read_file(dir / "nh.bat"), c.read_only_launcher ? "old launcher\r\n" : expected::NH_BAT);
+    }
 }
 
 }  // namespace

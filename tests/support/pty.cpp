@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -100,6 +101,7 @@ void PtySession::start(const std::string& program) {
     int in_pipe[2] = {-1, -1};
     if (opts_.stdin_from_pipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
     status_ = -1;
+    exit_signal_ = 0;
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
@@ -118,9 +120,26 @@ void PtySession::start(const std::string& program) {
             dup2(fd, STDOUT_FILENO);
             close(fd);
         }
+        if (opts_.stdout_reader_gone) {
+            int out_pipe[2];
+            if (pipe(out_pipe) != 0) _exit(126);
+            close(out_pipe[0]);
+            dup2(out_pipe[1], STDOUT_FILENO);
+            close(out_pipe[1]);
+        }
         if (!opts_.cwd.empty() && chdir(opts_.cwd.c_str()) != 0) _exit(126);
+        // No core files in the test's directories from the signals that
+        // make them.
+        rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (opts_.file_size_limit >= 0) {
+            rlimit size = {rlim_t(opts_.file_size_limit), rlim_t(opts_.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
+        for (int sig : opts_.ignored_signals) ::signal(sig, SIG_IGN);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : opts_.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -176,6 +195,7 @@ bool PtySession::running() {
     pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        exit_signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         return false;
     }
     return true;

@@ -29,6 +29,10 @@ public:
         bool stdin_from_pipe = false;
         std::string stdin_bytes;   // with stdin_from_pipe
         std::vector<std::string> args;
+        // How the process starts, for the tests of its hygiene:
+        bool stdout_reader_gone = false;   // standard output a pipe that nobody reads
+        long file_size_limit = -1;         // RLIMIT_FSIZE in bytes; -1 none
+        std::vector<int> ignored_signals;  // ignored, as under nohup
     };
 
     PtySession(const std::string& program, const Options& opts);
@@ -49,6 +53,8 @@ public:
     // Reads until the program ends; its exit status, or 128 + signal.
     int wait_exit(int timeout_ms = 10000);
     bool running();
+    // The signal that ended the program; 0 when it exited.
+    int exit_signal() const { return exit_signal_; }
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -77,6 +83,7 @@ private:
     int master_ = -1, slave_ = -1;
     pid_t pid_ = -1;
     int status_ = -1;
+    int exit_signal_ = 0;
     termios start_modes_{};
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
