@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -371,6 +372,38 @@ TEST_F(Faults, KilledAtEveryOperationTheNextRunRecovers) {
             EXPECT_TRUE(holds(dir.path(), "nethack.new", converted_));
         }
         expect_recoverable(dir, i <= swap);
+    }
+}
+
+// A signal that ends the program (SIGTERM), and the break (SIGINT), sent
+// just before every operation: each acts before the swap or after it,
+// never inside it, so NETHACK.CNF is never missing.
+TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
+    const std::vector<Op> ops = count_ops();
+    const size_t swap = swap_start(ops);
+    ASSERT_LT(swap, ops.size());
+    struct Sent {
+        int sig;
+        int status;   // what the run ends with, when the signal stops it
+    };
+    for (const Sent& sent : {Sent{SIGTERM, 128 + SIGTERM}, Sent{SIGINT, 255}}) {
+        for (size_t i = 0; i < ops.size(); ++i) {
+            SCOPED_TRACE(std::string(strsignal(sent.sig)) + " before operation " + std::to_string(i + 1) + " (" +
+                         describe(ops[i]) + ")");
+            TempDir dir;
+            prepare(dir);
+            RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(i + 1), "FAULT_SIGNAL=" + std::to_string(sent.sig)});
+            EXPECT_EQ(r.status, sent.status) << r.out << r.err;
+            const std::optional<std::string> cnf = content(dir.path(), "nethack.cnf");
+            EXPECT_TRUE(cnf == config_ || cnf == converted_) << "NETHACK.CNF holds " << shown(cnf);
+            if (cnf == config_) {
+                EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", OLDER_BACKUP)) << "before the swap: nothing changed";
+            }
+            if (cnf == converted_) {
+                EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_)) << "after the swap: the original as backup";
+            }
+            expect_recoverable(dir, i <= swap && cnf == config_);
+        }
     }
 }
 

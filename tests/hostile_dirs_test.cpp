@@ -253,7 +253,10 @@ TEST_P(HostileDirectory, TheOriginalSurvivesAndNothingOutsideChanges) {
     struct stat old_cnf{};
     bool had_cnf = stat(s.g("NETHACK.CNF").c_str(), &old_cnf) == 0 && S_ISREG(old_cnf.st_mode);
     if (h.others_config) {
-        if (!running_as_root()) GTEST_SKIP() << "only root can give a file to another user";
+        if (!running_as_root()) {
+            if (getenv("CI") != nullptr) FAIL() << "CI runs as root, so that a file can belong to another user";
+            GTEST_SKIP() << "only root can give a file to another user";
+        }
         uid_t other = runner_uid == 0 ? NOBODY : 0;
         ASSERT_EQ(chown(s.g("NETHACK.CNF").c_str(), other, other == 0 ? 0 : NOGROUP), 0);
         stat(s.g("NETHACK.CNF").c_str(), &old_cnf);

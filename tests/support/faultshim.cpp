@@ -8,6 +8,8 @@
 //   FAULT_SHORT=1      ... as a write that stores half and then nothing
 //   FAULT_KILL_AT=n    the n-th counted operation does not run: the process
 //                      gets SIGKILL instead, as from a power loss
+//   FAULT_SIGNAL_AT=n  the process sends itself FAULT_SIGNAL just before the
+//                      n-th counted operation, as a user or the system might
 //
 // Counted: every call below on a relative name (relative to the current
 // directory, or to a directory descriptor opened by a relative name), and
@@ -68,11 +70,13 @@ void log_op(const char* kind, const char* name, const char* name2) {
 }
 
 // Counts one operation; true when it is the one that fails.  At the one
-// that is killed, the process ends here.
+// that is killed, the process ends here; at the one that is signalled, the
+// signal arrives here, or is held until the program lets it in.
 bool counted(const char* kind, const char* name, const char* name2 = nullptr) {
     ++counter;
     log_op(kind, name ? name : "?", name2);
     if (counter == env_long("FAULT_KILL_AT")) kill(getpid(), SIGKILL);
+    if (counter == env_long("FAULT_SIGNAL_AT")) kill(getpid(), int(env_long("FAULT_SIGNAL")));
     return counter == env_long("FAULT_AT");
 }
 
