@@ -270,6 +270,7 @@ TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
     ASSERT_LT(swap, ops.size()) << "the swap begins with the delete of the older backup";
 
     std::map<std::string, std::string> site_of;   // operation -> site
+    std::vector<std::string> backup_probe_sites;
     for (size_t i = 0; i < ops.size(); ++i) {
         for (const Fault& f : CLASSES) {
             if (f.err == 0 && ops[i].kind != "write") continue;
@@ -294,10 +295,20 @@ TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
                     auto [it, fresh] = site_of.emplace(site_key(ops, i), m[2]);
                     EXPECT_EQ(it->second, m[2].str()) << "one operation, one site: " << it->first;
                 }
+                if (ops[i].kind == "open-read" && lower(ops[i].name) == "net-cnf.bak" && is_probe(ops, i)) {
+                    backup_probe_sites.push_back(m[2]);
+                    EXPECT_EQ(r.status, 5) << "no backup seen, so none deleted: the rename onto it fails";
+                }
             }
             expect_recoverable(dir, r.status != 0 && i <= swap);
         }
     }
+
+    const size_t first_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
+    ASSERT_LT(first_rename, ops.size());
+    ASSERT_FALSE(backup_probe_sites.empty()) << "the look whether a backup is there";
+    for (const std::string& site : backup_probe_sites)
+        EXPECT_EQ(site, site_of[site_key(ops, first_rename)]) << "stopped at the rename to the backup";
 
     // Each rename, delete and create stops at a site of its own.
     std::map<std::string, std::string> op_at;
