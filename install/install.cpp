@@ -270,7 +270,7 @@ void UPDATECNF() {
     text_bind(F, NETHACK_CNF);
     CHECK(text_open_read(F));
     text_bind(G, NETHACK_NEW);
-    if (text_exists(G)) CHECK(text_delete(G));
+    if (text_exists(G)) CHECK(text_delete_leftover(G));
     CHECK(text_create(G));
     CHECK(text_copy_access(G, F));
     IBM = RAWIO = BIOS = false;
@@ -311,7 +311,7 @@ void WRITEBAT() {
     static TextFile F;
     write_line("Creating the NH.BAT file...");
     text_bind(F, NH_NEW);
-    if (text_exists(F)) CHECK(text_delete(F));
+    if (text_exists(F)) CHECK(text_delete_leftover(F));
     CHECK(text_create(F));
     CHECK(text_write_line(F, "@echo off"));
     CHECK(text_write_line(F, "fnload"));

@@ -26,6 +26,10 @@ IoError sys_rename(const char* from, const char* to);
 // Removes the entry of that name; a read-only file, a directory or a
 // device is refused with IO_ACCESS_DENIED.
 IoError sys_delete(const char* name);
+// Removes a temporary that a run cut short left behind: as sys_delete, but
+// a read-only file goes too, since a temporary takes the access rights of
+// the file it replaces while it is written.
+IoError sys_delete_leftover(const char* name);
 // True when a directory entry of that name exists, of any kind.
 bool sys_exists(const char* name);
 // The file open as to gets the access rights, owner and group of the file

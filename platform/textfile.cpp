@@ -175,6 +175,11 @@ IoError text_delete(TextFile& f) {
     return sys_delete(f.name);
 }
 
+IoError text_delete_leftover(TextFile& f) {
+    if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
+    return sys_delete_leftover(f.name);
+}
+
 bool text_exists(const TextFile& f) { return sys_exists(f.name); }
 
 IoError text_copy_access(TextFile& to, const TextFile& from) { return sys_copy_access(from.handle, to.handle); }

@@ -51,6 +51,9 @@ IoError text_close(TextFile& f);
 IoError text_rename(TextFile& f, const char* new_name);
 // Removes the closed file of the bound name.
 IoError text_delete(TextFile& f);
+// Removes the closed temporary of the bound name that a run cut short
+// left, read-only or not.
+IoError text_delete_leftover(TextFile& f);
 // True when a directory entry of the bound name exists, of any kind.
 bool text_exists(const TextFile& f);
 // The new file open in to gets the access rights, owner and group of the

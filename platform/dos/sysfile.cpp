@@ -147,6 +147,9 @@ IoError sys_delete(const char* name) {
     return file_call(r);
 }
 
+// A temporary here never takes the access rights of another file.
+IoError sys_delete_leftover(const char* name) { return sys_delete(name); }
+
 IoError sys_commit(FileHandle) { return IO_OK; }
 
 bool sys_exists(const char* name) {

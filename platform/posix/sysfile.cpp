@@ -20,7 +20,8 @@
 //
 // Read-only.  A regular file whose mode has no write bit is read-only, as
 // the DOS attribute is, whoever runs the program (root too): delete of it
-// fails with 5.
+// fails with 5.  A temporary that a run cut short left is removed all the
+// same: it took the rights of the file it was to replace.
 //
 // Rename never replaces a file: it fails with 5 when the new name exists.
 //
@@ -224,6 +225,18 @@ int sync_fd(int fd) {
     return r != 0 && errno == EINVAL ? 0 : r;
 }
 
+// Removes an entry as an entry: a link goes, not what it leads to.  Only
+// regular files and symbolic links are removed.
+IoError delete_entry(const char* name, bool even_read_only) {
+    const char* path = resolve(name);
+    struct stat st;
+    if (lstat(path, &st) != 0) return failure(path);
+    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
+    if (read_only(st) && !even_read_only) return IO_ACCESS_DENIED;
+    if (unlink(path) != 0) return failure(path);
+    return IO_OK;
+}
+
 }  // namespace
 
 // ---- Operations -------------------------------------------------------
@@ -295,14 +308,9 @@ IoError sys_rename(const char* from, const char* to) {
     return IO_OK;
 }
 
-IoError sys_delete(const char* name) {
-    const char* path = resolve(name);
-    struct stat st;
-    if (lstat(path, &st) != 0) return failure(path);
-    if (read_only(st) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
-    if (unlink(path) != 0) return failure(path);
-    return IO_OK;
-}
+IoError sys_delete(const char* name) { return delete_entry(name, false); }
+
+IoError sys_delete_leftover(const char* name) { return delete_entry(name, true); }
 
 bool sys_exists(const char* name) {
     struct stat st;

@@ -123,6 +123,9 @@ IoError sys_delete(const char* name) {
     return IO_OK;
 }
 
+// No file here is read-only.
+IoError sys_delete_leftover(const char* name) { return sys_delete(name); }
+
 bool sys_exists(const char* name) { return files.count(name) != 0; }
 
 IoError sys_copy_access(FileHandle from, FileHandle to) {
