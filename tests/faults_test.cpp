@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -173,8 +174,9 @@ protected:
         converted_ = expected::converted(kept);
     }
 
-    static void prepare(const TempDir& dir) {
+    static void prepare(const TempDir& dir, mode_t config_mode = 0644) {
         write_file(dir / "NETHACK.CNF", config_);
+        chmod((dir / "NETHACK.CNF").c_str(), config_mode);
         write_file(dir / "NET-CNF.BAK", OLDER_BACKUP);
     }
 
@@ -414,6 +416,31 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
                 EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_)) << "after the swap: the original as backup";
             }
             expect_recoverable(dir, i <= swap && cnf == config_);
+        }
+    }
+}
+
+// A read-only configuration, and a run that stops before the swap, by a
+// kill or a full disk: the temporary it leaves has the old file's rights,
+// yet the next run replaces it and installs.
+TEST_F(Faults, ALeftoverOfAReadOnlyConfigurationIsReplaced) {
+    const std::vector<Op> ops = count_ops();
+    const size_t swap = swap_start(ops);
+    ASSERT_LT(swap, ops.size());
+    const Fault disk_full = {"disk full", ENOSPC, 101};
+    for (size_t i = 0; i <= swap; ++i) {
+        for (bool kill : {true, false}) {
+            SCOPED_TRACE(std::string(kill ? "killed at" : "disk full at") + " operation " + std::to_string(i + 1) +
+                         " (" + describe(ops[i]) + ")");
+            TempDir dir;
+            prepare(dir, 0444);
+            RunResult r = run(dir, kill ? std::vector<std::string>{"FAULT_KILL_AT=" + std::to_string(i + 1)}
+                                        : fault_env(disk_full, i));
+            if (r.status == 0) continue;  // a failed look that changed nothing
+            EXPECT_TRUE(holds(dir.path(), "nethack.cnf", config_)) << "nothing changes before the swap";
+            RunResult clean = run_clean(dir);
+            EXPECT_EQ(clean.status, 0) << "the clean run: " << clean.out << clean.err;
+            expect_installed(dir.path(), config_, converted_);
         }
     }
 }

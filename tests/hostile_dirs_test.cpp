@@ -156,6 +156,13 @@ const Hostile CASES[] = {
     {"a leftover nethack.new a symbolic link to a file outside",
      [](const Scene& s) { config(s); outside_file(s); make_link(s.o("target"), s.g("nethack.new")); }, 0,
      Stage::Installed},
+    {"a read-only leftover nethack.new",
+     [](const Scene& s) {
+         config(s);
+         write_file(s.g("nethack.new"), "half a conv");
+         chmod(s.g("nethack.new").c_str(), 0444);
+     },
+     0, Stage::Installed},
     {"a leftover nh.new",
      [](const Scene& s) { config(s); write_file(s.g("nh.new"), "@echo"); }, 0, Stage::Installed},
     {"a leftover nh.new a symbolic link to a file outside",
