@@ -1,8 +1,10 @@
 // Every file operation of a whole installation made to fail in turn, and
-// the process killed at each one: the exit status is the DOS code, the
-// message names a site of its own, nothing changes before the swap, the old
-// configuration is always whole under one of its two names, and a clean run
-// afterwards ends as it must.
+// the process killed or signalled at each one: the exit status is the DOS
+// code, the message names a site of its own, nothing changes before the
+// swap, the old configuration is always whole under one of its two names,
+// and a clean run afterwards ends as it must.  Also: every errno of the
+// documented mapping, the order of the steps, and a shim that wraps every
+// file call the installer makes.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -271,6 +273,8 @@ TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
     const size_t swap = swap_start(ops);
     ASSERT_LT(swap, ops.size()) << "the swap begins with the delete of the older backup";
 
+    const size_t first_look = find_op(ops, [](const Op& op) { return is(op, "open-read", "nethack.cnf"); });
+    ASSERT_TRUE(first_look < ops.size() && is_probe(ops, first_look)) << "first a look for the configuration";
     std::map<std::string, std::string> site_of;   // operation -> site
     std::vector<std::string> backup_probe_sites;
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -280,6 +284,9 @@ TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
             TempDir dir;
             prepare(dir);
             RunResult r = run(dir, fault_env(f, i));
+            if (i == first_look) {
+                EXPECT_EQ(r.status, 1) << "the configuration cannot be opened: it is not there";
+            }
             std::smatch m;
             if (r.status == 0) {
                 EXPECT_FALSE(reported(ops, i, f)) << "the failure must stop the run";

@@ -373,6 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingSignal{"SIGVTALRM", SIGVTALRM, true}, EndingSignal{"SIGPROF", SIGPROF, true},
                     EndingSignal{"SIGXCPU", SIGXCPU, true}, EndingSignal{"SIGABRT", SIGABRT, true},
                     EndingSignal{"SIGTRAP", SIGTRAP, true}, EndingSignal{"SIGSYS", SIGSYS, true},
+                    EndingSignal{"SIGILL", SIGILL, true}, EndingSignal{"SIGFPE", SIGFPE, true},
+                    EndingSignal{"SIGSEGV", SIGSEGV, true}, EndingSignal{"SIGBUS", SIGBUS, true},
                     EndingSignal{"SIGIO", SIGIO, true}, EndingSignal{"SIGPWR", SIGPWR, true},
                     EndingSignal{"SIGSTKFLT", SIGSTKFLT, true}, EndingSignal{"SIGRTMIN", SIGRTMIN, true},
                     EndingSignal{"SIGRTMIN_3", SIGRTMIN + 3, true}, EndingSignal{"SIGRTMAX", SIGRTMAX, true},
