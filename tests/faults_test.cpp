@@ -376,7 +376,9 @@ TEST_F(Faults, KilledAtEveryOperationTheNextRunRecovers) {
     const std::vector<Op> ops = count_ops();
     const size_t swap = swap_start(ops);
     ASSERT_LT(swap, ops.size());
+    const size_t first_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
     const size_t second_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.new", "nethack.cnf"); });
+    ASSERT_LT(first_rename, second_rename);
     ASSERT_LT(second_rename, ops.size());
     for (size_t i = 0; i < ops.size(); ++i) {
         SCOPED_TRACE("killed at operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
@@ -384,6 +386,12 @@ TEST_F(Faults, KilledAtEveryOperationTheNextRunRecovers) {
         prepare(dir);
         RunResult r = run(dir, {"FAULT_KILL_AT=" + std::to_string(i + 1)});
         EXPECT_EQ(r.status, 128 + SIGKILL);
+        if (i == first_rename) {
+            // Between the delete and the first rename: the older backup
+            // gone, the original untouched.
+            EXPECT_TRUE(holds(dir.path(), "nethack.cnf", config_));
+            EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", std::nullopt));
+        }
         if (i == second_rename) {
             // Between the renames: the original whole as backup, the
             // conversion whole under its temporary name.
