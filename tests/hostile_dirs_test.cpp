@@ -151,6 +151,15 @@ const Hostile CASES[] = {
          make_link(s.o("target"), s.g("NETHACK.CNF"));
      },
      0, Stage::Installed},
+    {"NETHACK.CNF a hard link to a file outside",
+     [](const Scene& s) {
+         write_file(s.o("target"), OLD_CNF);
+         hard_link(s.o("target"), s.g("NETHACK.CNF"));
+     },
+     0, Stage::Installed},
+    {"NET-CNF.BAK a symbolic link to a file outside",
+     [](const Scene& s) { config(s); outside_file(s); make_link(s.o("target"), s.g("NET-CNF.BAK")); }, 0,
+     Stage::Installed},
     {"a leftover nethack.new",
      [](const Scene& s) { config(s); write_file(s.g("nethack.new"), "half a conv"); }, 0, Stage::Installed},
     {"a leftover nethack.new a symbolic link to a file outside",
