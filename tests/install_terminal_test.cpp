@@ -344,7 +344,8 @@ class EndingSignals : public InstallTerminal, public testing::WithParamInterface
 // Every signal whose default action ends the program, sent at the prompt:
 // the terminal's modes come back, then the program ends by that very
 // signal, as a shell sees it, and no file has changed.  SIGPIPE and SIGXFSZ
-// are ignored, so that a failing write gives its error code instead.
+// are ignored, so that a failing write gives its error code instead; and
+// signals whose default is to be ignored stay so.
 TEST_P(EndingSignals, GiveTheTerminalBackAndEndByTheSignal) {
     PtySession& t = start();
     ASSERT_FALSE(same_modes(t.modes(), t.modes_at_start())) << "raw mode while the dialogue runs";
@@ -378,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingSignal{"SIGIO", SIGIO, true}, EndingSignal{"SIGPWR", SIGPWR, true},
                     EndingSignal{"SIGSTKFLT", SIGSTKFLT, true}, EndingSignal{"SIGRTMIN", SIGRTMIN, true},
                     EndingSignal{"SIGRTMIN_3", SIGRTMIN + 3, true}, EndingSignal{"SIGRTMAX", SIGRTMAX, true},
-                    EndingSignal{"SIGPIPE", SIGPIPE, false}, EndingSignal{"SIGXFSZ", SIGXFSZ, false}),
+                    EndingSignal{"SIGPIPE", SIGPIPE, false}, EndingSignal{"SIGXFSZ", SIGXFSZ, false},
+                    EndingSignal{"SIGURG", SIGURG, false}, EndingSignal{"SIGCHLD", SIGCHLD, false}),
     [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.what); });
 
 // The quit key of the terminal (Ctrl+\) makes the terminal itself send
