@@ -30,7 +30,9 @@
 // A file system that cannot sync (EINVAL) is taken as synced.
 //
 // A name clash (80) is a name that more than one entry answers to, or two
-// names that are one file: a symbolic or hard link between them.
+// names that are one file: a symbolic or hard link between them.  The
+// check reads the whole directory; a read that fails stops it with its
+// own code, since a name not seen could be a clash not seen.
 //
 // errno to DOS codes:
 //   ENOENT                                   2   file not found, or 3 when
@@ -140,8 +142,10 @@ Resolved* find(const char* given) {
 }
 
 // One pass over the directory settles every name in names that is not yet
-// settled, or all of them with again.
-void look_up(const char* const* names, int count, bool again) {
+// settled, or all of them with again.  A directory that cannot be read to
+// its end settles nothing, and every lookup is forgotten: false, with the
+// reason in errno.
+bool look_up(const char* const* names, int count, bool again) {
     Resolved* of[REMEMBERED];
     int n = 0;
     for (int i = 0; i < count && n < REMEMBERED; ++i) {
@@ -156,27 +160,40 @@ void look_up(const char* const* names, int count, bool again) {
         r->entries = 0;
         of[n++] = r;
     }
-    if (n == 0) return;
+    if (n == 0) return true;
     bool exact[REMEMBERED] = {};
-    if (DIR* dir = opendir(".")) {
-        while (dirent* e = readdir(dir)) {
-            for (int i = 0; i < n; ++i) {
-                Resolved* r = of[i];
-                if (!same_ignoring_case(e->d_name, r->given)) continue;
-                ++r->entries;
-                if (strcmp(e->d_name, r->given) == 0) {
-                    exact[i] = true;
-                    copy_name(r->actual, r->given);
-                } else if (!exact[i]) {
-                    copy_name(r->actual, e->d_name);
-                }
+    DIR* dir = opendir(".");
+    if (dir == nullptr) {
+        nresolved = 0;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        dirent* e = readdir(dir);
+        if (e == nullptr) break;
+        for (int i = 0; i < n; ++i) {
+            Resolved* r = of[i];
+            if (!same_ignoring_case(e->d_name, r->given)) continue;
+            ++r->entries;
+            if (strcmp(e->d_name, r->given) == 0) {
+                exact[i] = true;
+                copy_name(r->actual, r->given);
+            } else if (!exact[i]) {
+                copy_name(r->actual, e->d_name);
             }
         }
-        closedir(dir);
+    }
+    int err = errno;
+    closedir(dir);
+    if (err != 0) {
+        nresolved = 0;
+        errno = err;
+        return false;
     }
     // Two other spellings and not the exact one: neither is the file.
     for (int i = 0; i < n; ++i)
         if (!exact[i] && of[i]->entries > 1) copy_name(of[i]->actual, of[i]->given);
+    return true;
 }
 
 // The spelling on disk for a name of the program.
@@ -184,7 +201,7 @@ const char* resolve(const char* given) {
     if (strchr(given, '/') != nullptr) return given;
     check_directory();
     if (Resolved* r = find(given)) return r->actual;
-    look_up(&given, 1, false);
+    look_up(&given, 1, false);  // a name left unsettled is used as given
     Resolved* r = find(given);
     return r != nullptr ? r->actual : given;
 }
@@ -343,7 +360,7 @@ IoError sys_sync_directory() {
 
 IoError sys_distinct(const char* const* names, uint8_t count) {
     check_directory();
-    look_up(names, count, true);
+    if (!look_up(names, count, true)) return dos_code(errno);
     Identity id[REMEMBERED];
     for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
         const Resolved* r = find(names[i]);
