@@ -155,6 +155,7 @@ const std::regex MESSAGE(R"(Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.
 // ---- The fixture -----------------------------------------------------------
 
 const char OLDER_BACKUP[] = "an older backup\r\n";
+const char OLD_LAUNCHER[] = "an old launcher\r\n";
 
 class Faults : public testing::Test {
 protected:
@@ -180,6 +181,7 @@ protected:
         write_file(dir / "NETHACK.CNF", config_);
         chmod((dir / "NETHACK.CNF").c_str(), config_mode);
         write_file(dir / "NET-CNF.BAK", OLDER_BACKUP);
+        write_file(dir / "NH.BAT", OLD_LAUNCHER);
     }
 
     static RunResult run(const TempDir& dir, std::vector<std::string> env) {
@@ -236,7 +238,7 @@ protected:
         if (before_swap) {
             EXPECT_TRUE(holds(d, "nethack.cnf", config_)) << "nothing changes before the swap";
             EXPECT_TRUE(holds(d, "net-cnf.bak", OLDER_BACKUP)) << "nothing changes before the swap";
-            EXPECT_TRUE(holds(d, "nh.bat", std::nullopt)) << "nothing changes before the swap";
+            EXPECT_TRUE(holds(d, "nh.bat", OLD_LAUNCHER)) << "nothing changes before the swap";
         }
         if (cnf && cnf != config_) {
             EXPECT_TRUE(holds(d, "nethack.cnf", converted_)) << "never a partial NETHACK.CNF";
@@ -245,7 +247,7 @@ protected:
         if (bak && bak != config_) {
             EXPECT_TRUE(holds(d, "net-cnf.bak", OLDER_BACKUP)) << "never a partial NET-CNF.BAK";
         }
-        if (bat) {
+        if (bat && bat != OLD_LAUNCHER) {
             EXPECT_TRUE(holds(d, "nh.bat", expected::NH_BAT)) << "never a partial NH.BAT";
         }
 
@@ -502,7 +504,9 @@ TEST_F(Faults, TemporariesAreCompleteAndDurableBeforeTheyArePutInPlace) {
     ASSERT_LT(bat_renamed, ops.size());
     EXPECT_LT(second, find_op(ops, op_on("open-write", "nh.new"))) << "NH.BAT after the swap";
     EXPECT_LT(bat_synced, bat_closed);
-    EXPECT_LT(bat_closed, bat_renamed);
+    const size_t bat_deleted = find_op(ops, op_on("unlink", "nh.bat"));
+    EXPECT_LT(bat_closed, bat_deleted) << "the old NH.BAT goes only when the new one is complete";
+    EXPECT_LT(bat_deleted, bat_renamed);
     EXPECT_LT(find_op(ops, op_on("fsync", "."), bat_renamed), ops.size());
 }
 
