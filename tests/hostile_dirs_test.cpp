@@ -41,6 +41,10 @@ const int NO_CONFIG = 1;
 const uid_t NOBODY = 65534;
 const gid_t NOGROUP = 65534;
 
+// The mode bits a file's permissions are, and all those chmod sets.
+const mode_t PERMISSION_BITS = 0777;
+const mode_t ALL_MODE_BITS = 07777;
+
 // A run that hangs is killed after this long and fails its case.
 const char TIME_LIMIT_SECONDS[] = "20";
 
@@ -200,6 +204,8 @@ const Hostile CASES[] = {
     // Modes and owners.
     {"a 0600 configuration", [](const Scene& s) { config(s); chmod(s.g("NETHACK.CNF").c_str(), 0600); }, 0,
      Stage::Installed},
+    {"a configuration with set-id bits, which are not taken",
+     [](const Scene& s) { config(s); chmod(s.g("NETHACK.CNF").c_str(), 06640); }, 0, Stage::Installed},
     {"a read-only configuration", [](const Scene& s) { config(s); chmod(s.g("NETHACK.CNF").c_str(), 0444); }, 0,
      Stage::Installed},
     {"a configuration that belongs to another user",
@@ -299,6 +305,8 @@ TEST_P(HostileDirectory, TheOriginalSurvivesAndNothingOutsideChanges) {
     }
     if (r.status != 0) {
         EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
+    } else if (h.stage != Stage::Installed) {
+        gamedir::expect_installed(d, OLD_CNF, CONVERTED);
     }
 
     switch (h.stage) {
@@ -331,7 +339,8 @@ TEST_P(HostileDirectory, TheOriginalSurvivesAndNothingOutsideChanges) {
         }
         struct stat now;
         ASSERT_EQ(lstat((d + "/" + gamedir::entries(d, "nethack.cnf")[0]).c_str(), &now), 0);
-        EXPECT_EQ(now.st_mode & 07777, old_cnf.st_mode & 0777) << "the permission bits of the old configuration";
+        EXPECT_EQ(now.st_mode & ALL_MODE_BITS, old_cnf.st_mode & PERMISSION_BITS)
+            << "the permission bits of the old configuration, and no set-id bits";
         if (runner_uid == 0) {
             EXPECT_EQ(now.st_uid, old_cnf.st_uid) << "the owner of the old configuration";
             EXPECT_EQ(now.st_gid, old_cnf.st_gid) << "the group of the old configuration";
