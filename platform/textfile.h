@@ -6,12 +6,11 @@
 #include <stdint.h>
 
 #include "ioerror.h"
-#include "platform_config.h"
 #include "sysfile.h"
 #include "textline.h"
 
 #ifndef TEXT_BUFFER_SIZE
-#error "platform_config.h must set TEXT_BUFFER_SIZE, the bytes a text file buffers"
+#error "the build must set TEXT_BUFFER_SIZE, the bytes a text file buffers (cmake/sources.cmake)"
 #endif
 
 enum class FileState : uint8_t { Closed, Reading, Writing };

@@ -273,9 +273,11 @@ bool Session::image_has(const std::string& image, const std::string& name) const
 void Session::command(const std::string& line) { steps_.push_back(line); }
 
 void Session::helper(const std::string& name, const std::vector<unsigned>& args, const std::string& output) {
+    // Appends, not "literal" + string: GCC 12 gives a false -Wrestrict
+    // warning for that here.
     std::string line = name;
-    for (unsigned a : args) line += " " + hex(a);
-    if (!output.empty()) line += " > E:\\" + output;
+    for (unsigned a : args) line.append(" ").append(hex(a));
+    if (!output.empty()) line.append(" > E:\\").append(output);
     command(line);
 }
 

@@ -1,0 +1,50 @@
+# The sources of each library and program, once: the POSIX build, the DOS
+# build (cmake/dos.cmake) and the fuzzer (tests/CMakeLists.txt) take their
+# files from these lists.  Paths are absolute, so that any directory can
+# use them.
+
+# ---- Platform ---------------------------------------------------------------
+
+# Shared by both platforms: the text-file layer and the console's screen model.
+set(FILES_SOURCES platform/textfile.cpp)
+set(CONSOLE_SOURCES platform/console.cpp)
+
+set(POSIX_FILES_SOURCES ${FILES_SOURCES} platform/posix/sysfile.cpp)
+set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
+  platform/posix/screen.cpp platform/posix/tty.cpp platform/posix/keyboard.cpp platform/posix/cp437.cpp)
+# How a program starts and ends.
+set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
+
+set(DOS_FILES_SOURCES ${FILES_SOURCES} platform/dos/sysfile.cpp)
+set(DOS_CONSOLE_SOURCES ${CONSOLE_SOURCES} platform/dos/screen.cpp)
+# Start-up and the compiler's memory functions: every .COM.
+set(DOS_RUNTIME_SOURCES platform/dos/start.S platform/dos/runtime.cpp)
+# How a program ends: its hooked vectors given back, the exit, stdout.
+set(DOS_PROCESS_SOURCES platform/dos/program.cpp platform/dos/vectors.cpp)
+
+# Bytes that a text file reads or writes in one system call.  On DOS the
+# installer's four files all live in the 64 KiB of the .COM.
+set(POSIX_TEXT_BUFFER_SIZE 65536)
+set(DOS_TEXT_BUFFER_SIZE 2048)
+
+# ---- Programs ---------------------------------------------------------------
+
+# Each program is a core, which the tests link, and a main.
+set(INSTALL_SOURCES install/install.cpp)
+set(INSTALL_MAIN install/main.cpp)
+set(WAYFARER_SOURCES wayfarer/wayfarer.cpp)
+set(WAYFARER_MAIN wayfarer/main.cpp)
+# The palette program links no platform library: its port layer is its own.
+set(PALETTE_SOURCES palette/palette.cpp)
+set(PALETTE_MAIN palette/main.cpp)
+set(PALETTE_POSIX_SOURCES palette/vga_model.cpp)
+set(PALETTE_POSIX_PORTS palette/ports_posix.cpp)
+set(PALETTE_DOS_PORTS palette/ports_dos.cpp)
+
+foreach(list IN ITEMS FILES CONSOLE POSIX_FILES POSIX_CONSOLE POSIX_PROCESS DOS_FILES DOS_CONSOLE
+                      DOS_RUNTIME DOS_PROCESS INSTALL WAYFARER PALETTE PALETTE_POSIX)
+  list(TRANSFORM ${list}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+endforeach()
+foreach(list IN ITEMS INSTALL_MAIN WAYFARER_MAIN PALETTE_MAIN PALETTE_POSIX_PORTS PALETTE_DOS_PORTS)
+  list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/)
+endforeach()
