@@ -4,9 +4,10 @@
 // and the address moves on to the next entry.
 #include "vga_model.h"
 
+#include "palette.h"
+
 namespace {
 
-enum : uint16_t { PORT_DAC_WRITE_ADDRESS = 0x3C8, PORT_DAC_DATA = 0x3C9 };
 enum : uint8_t { DAC_BITS = 0x3F };
 
 }  // namespace
@@ -35,12 +36,12 @@ VgaModel::VgaModel() {
 bool VgaModel::write(uint16_t port, uint8_t value) {
     if (count_ < LOG_SIZE) log_[count_] = PortWrite{port, value};
     ++count_;
-    if (port == PORT_DAC_WRITE_ADDRESS) {
+    if (port == DAC_WRITE_ADDRESS) {
         write_index_ = value;
         component_ = 0;
         return false;
     }
-    if (port != PORT_DAC_DATA) return false;
+    if (port != DAC_DATA) return false;
     latch_[component_++] = uint8_t(value & DAC_BITS);
     if (component_ < 3) return false;
     component_ = 0;

@@ -33,7 +33,7 @@ public:
     // What the completed entry held before.
     DacColour replaced() const { return replaced_; }
 
-    // Every write, in order (the first LOG_SIZE of them).
+    // Every write, in order (the first LOG_SIZE of them), for the tests.
     const PortWrite* log() const { return log_; }
     unsigned log_count() const { return count_; }
 

@@ -43,7 +43,7 @@ void console_start(ConsoleMode mode);
 void CLRSCR();
 void GOTOXY(uint8_t col, uint8_t row);
 // Where the cursor stands: column 1-81 (81 after a text that filled
-// column 80), row 1-25.
+// column 80), row 1-25.  Only the tests ask.
 uint8_t WHEREX();
 uint8_t WHEREY();
 void TEXTCOLOR(uint8_t fg);

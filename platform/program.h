@@ -4,8 +4,8 @@
 #include <stdint.h>
 
 // Ends the program with an exit status.  The screen keeps its content and
-// cursor; the console gives the terminal or the interrupt vectors back as
-// it found them.
+// cursor; the terminal's modes (POSIX) or every hooked interrupt vector
+// (DOS) are given back as they were found first.
 [[noreturn]] void program_exit(uint8_t status);
 
 // Writes to standard output, outside the console: no colour, no screen

@@ -33,8 +33,8 @@ bool break_pending();
 // Forgets the break and every key typed before it.
 void break_clear();
 
-// Screen content and cursor as they stand, read back from the model or the
-// display memory.
+// A cell of the screen as it stands, read back from the model or the
+// display memory.  Only the tests read it.
 struct ScreenCell {
     uint8_t ch;
     uint8_t attr;

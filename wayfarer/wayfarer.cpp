@@ -97,6 +97,9 @@ void paint_menu() {
     TEXTBACKGROUND(GREEN);
     GOTOXY(HEAD_COL, CREDIT_ROW);
     write_line(CREDIT);
+    // The same colours again, on purpose: each heading line sets its own
+    // colours before it is placed, so that a change to one line's colours
+    // never carries over to the next.
     TEXTCOLOR(WHITE);
     TEXTBACKGROUND(GREEN);
     GOTOXY(HEAD_COL, CONTACT_ROW);

@@ -79,4 +79,5 @@ inline bool dos_call_ds(DosRegs& r, uint16_t ds) {
 }
 
 // An offset in the program's segment, as DX, DI or a vector take it.
-inline uint16_t near_offset(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
+template <typename T>
+inline uint16_t near_offset(T* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }

@@ -10,11 +10,13 @@
 #include "vectors.h"
 
 #include "dos.h"
+#include "program.h"
 
 namespace {
 
-// The installer hooks three: int 1Bh, 23h and 24h.
-enum : uint8_t { MAX_HOOKED = 4 };
+// The installer hooks the most: int 1Bh, 23h (the console) and 24h (the
+// files).
+enum : uint8_t { MAX_HOOKED = 3 };
 
 struct Hooked {
     InterruptNumber number;
@@ -27,7 +29,7 @@ uint8_t nhooked;
 }  // namespace
 
 void vector_hook(InterruptNumber number, InterruptHandler* handler) {
-    if (nhooked == MAX_HOOKED) return;
+    if (nhooked == MAX_HOOKED) program_exit(EXIT_TOO_MANY_HOOKS);
     Hooked& h = hooked[nhooked++];
     h.number = number;
     uint16_t ax = dos_ax(DOS_GET_VECTOR, number), offset, segment;
@@ -40,7 +42,7 @@ void vector_hook(InterruptNumber number, InterruptHandler* handler) {
                  : "memory");
     h.offset = offset;
     h.segment = segment;
-    DosRegs r = {dos_ax(DOS_SET_VECTOR, number), 0, 0, uint16_t(reinterpret_cast<uintptr_t>(handler)), 0};
+    DosRegs r = {dos_ax(DOS_SET_VECTOR, number), 0, 0, near_offset(handler), 0};
     dos_call(r);
 }
 

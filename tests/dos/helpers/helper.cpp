@@ -66,7 +66,7 @@ FarPointer get_vector(uint8_t number) {
 }
 
 void set_vector(uint8_t number, void (*handler)()) {
-    DosRegs r = {dos_ax(DOS_SET_VECTOR, number), 0, 0, uint16_t(reinterpret_cast<uintptr_t>(handler)), 0};
+    DosRegs r = {dos_ax(DOS_SET_VECTOR, number), 0, 0, near_offset(handler), 0};
     dos_call(r);
 }
 
