@@ -2,17 +2,16 @@
 // and, in a pseudo-terminal, the bytes it sends to the terminal.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "support/run.h"
 
 struct Measured {
     double seconds = 0;
@@ -32,37 +31,25 @@ struct Launch {
 
 inline Measured run_measured(const Launch& l) {
     int master = -1, slave = -1;
+    ChildSpec spec;
+    spec.argv = l.argv;
+    spec.cwd = l.cwd;
+    spec.env = l.env;
+    spec.in = l.stdin_path.empty() ? Stream::null() : Stream::file(l.stdin_path);
     if (l.in_terminal) {
         winsize ws{};
         ws.ws_row = 25;
         ws.ws_col = 80;
         openpty(&master, &slave, nullptr, nullptr, &ws);
+        spec.terminal = slave;
+        spec.err = Stream::from_fd(slave);
+        spec.out = l.stdout_path.empty() ? Stream::from_fd(slave) : Stream::file(l.stdout_path);
+    } else {
+        spec.err = Stream::null();
+        spec.out = l.stdout_path.empty() ? Stream::null() : Stream::file(l.stdout_path);
     }
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (l.in_terminal) {
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 2);
-            close(master);
-            close(slave);
-        }
-        int in = open(l.stdin_path.empty() ? "/dev/null" : l.stdin_path.c_str(), O_RDONLY);
-        int out = !l.stdout_path.empty() ? open(l.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                  : l.in_terminal       ? dup(2)
-                                        : open("/dev/null", O_WRONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        if (!l.in_terminal) dup2(open("/dev/null", O_WRONLY), 2);
-        if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(126);
-        for (const auto& e : l.env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const auto& a : l.argv) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t pid = spawn(spec);
     Measured m;
     if (l.in_terminal) {
         close(slave);
@@ -74,12 +61,10 @@ inline Measured run_measured(const Launch& l) {
         }
         close(master);
     }
-    int st = 0;
     rusage ru{};
-    wait4(pid, &st, 0, &ru);
+    m.status = wait_child(pid, &ru);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peak_kib = ru.ru_maxrss;
-    m.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include "convert_cases.h"
 #include "expected_files.h"
+#include "support/case_name.h"
 #include "support/files.h"
 #include "support/run.h"
 
@@ -34,13 +35,7 @@ TEST_P(Convert, WritesTheNewConfigurationAndKeepsTheOld) {
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"net-cnf.bak", "nethack.cnf", "nh.bat"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Convert, testing::ValuesIn(CONVERT_CASES),
-                         [](const testing::TestParamInfo<ConvertCase>& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.name))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Convert, testing::ValuesIn(CONVERT_CASES), CaseNamed<&ConvertCase::name>());
 
 TEST(ConvertTwice, SecondRunGivesTheSameBytesAndBacksUpTheFirst) {
     TempDir dir;

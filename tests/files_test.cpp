@@ -21,11 +21,6 @@ namespace {
 
 class Files : public testing::Test {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
 
     // Every line of a file, read as the installer reads it.
     static std::vector<std::string> read_lines(const char* name) {
@@ -74,8 +69,7 @@ protected:
         return text_delete(f);
     }
 
-    TempDir dir_;
-    std::filesystem::path old_;
+    ScratchCwd dir_;
 };
 
 // ---- Error codes --------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expected_files.h"
+#include "support/case_name.h"
 #include "support/files.h"
 #include "support/gamedir.h"
 #include "support/run.h"
@@ -358,10 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileDirectory,
                          testing::Combine(testing::ValuesIn(CASES),
                                           testing::Values(Runner{"as_tester", false}, Runner{"unprivileged", true})),
                          [](const testing::TestParamInfo<std::tuple<Hostile, Runner>>& info) {
-                             std::string n;
-                             for (char ch : std::string(std::get<0>(info.param).what))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n + "_" + std::get<1>(info.param).what;
+                             return case_name(std::get<0>(info.param).what) + "_" + std::get<1>(info.param).what;
                          });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expected_files.h"
+#include "support/case_name.h"
 #include "support/files.h"
 #include "support/pty.h"
 #include "support/run.h"
@@ -180,12 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Rejected,
                                          RejectedKey{"Alt+Y", "\x1by"}, RejectedKey{"Ctrl+F6", "\x1b[17;5~"},
                                          RejectedKey{"e acute", "\xc3\xa9"}, RejectedKey{"euro sign", "\xe2\x82\xac"},
                                          RejectedKey{"a mouse report", "\x1b[<0;3;4M"}),
-                         [](const testing::TestParamInfo<RejectedKey>& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.what))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n;
-                         });
+                         CaseNamed<&RejectedKey::what>());
 
 TEST_F(InstallTerminal, LinuxConsoleShiftF6IsYes) {
     PtySession& t = start();
@@ -307,11 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                5},
         Ending{"break", [](InstallTerminal&, PtySession& t) { t.send("\x03"); }, 255}),
-    [](const testing::TestParamInfo<Ending>& info) {
-        std::string n;
-        for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return n;
-    });
+    CaseNamed<&Ending::what>());
 
 TEST_F(InstallTerminal, StoppedWithCtrlZTheShellGetsItsTerminalBack) {
     PtySession& t = start();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keyboard.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -105,10 +106,7 @@ TEST_P(KeyDecoding, GivesBiosWords) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoding, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<KeyCase>& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.what))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n + "_" + std::to_string(info.index);
+                             return case_name(info.param.what) + "_" + std::to_string(info.index);
                          });
 
 // ---- Every key, every modifier, every terminal family ---------------------

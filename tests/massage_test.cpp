@@ -139,11 +139,6 @@ TEST(MassageReference, EveryByteValueAtEveryOffset) {
 
 class Ioexist : public testing::Test {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
 
     static int open_fds() {
         int n = 0;
@@ -151,8 +146,7 @@ protected:
         return n;
     }
 
-    TempDir dir_;
-    std::filesystem::path old_;
+    ScratchCwd dir_;
 };
 
 TEST_F(Ioexist, TellsWhatCanBeOpenedForReading) {

@@ -1,21 +1,16 @@
 #include "dosbox.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/files.h"
+#include "support/run.h"
 
 namespace fs = std::filesystem;
 
@@ -35,20 +30,6 @@ constexpr long FILLER_UNIT = 512;   // a cluster of the 1.44 MB format
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
 // DOSBox creates names in upper case and finds them in any case.
@@ -73,68 +54,17 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
 
 // ---- Processes -----------------------------------------------------------------
 
-struct Child {
-    std::vector<std::string> argv;
-    std::vector<std::string> env;       // added to the environment
-    fs::path dir;                       // empty: stay
-    std::string input;                  // given on standard input, then end of file
-    fs::path out, err;                  // empty: /dev/null
-    bool new_session = false;
-};
-
-void redirect(int fd, const fs::path& p) {
-    int f = open(p.empty() ? "/dev/null" : p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (f >= 0) {
-        dup2(f, fd);
-        close(f);
-    }
-}
-
 // The exit status, or -1 when the child had to be killed after limit.
-int run_child(const Child& c, std::chrono::seconds limit) {
-    int in[2];
-    if (pipe(in) != 0) throw std::runtime_error("pipe");
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        if (c.new_session) setsid();
-        dup2(in[0], STDIN_FILENO);
-        close(in[0]);
-        close(in[1]);
-        redirect(STDOUT_FILENO, c.out);
-        redirect(STDERR_FILENO, c.err);
-        if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) _exit(127);
-        for (const std::string& e : c.env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    // The inputs are a few bytes: they fit in the pipe at once.
-    ssize_t ignored = write(in[1], c.input.data(), c.input.size());
-    (void)ignored;
-    close(in[1]);
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+int run_child(const ChildSpec& spec, std::chrono::seconds limit) {
+    return wait_child_for(spawn(spec), limit).value_or(-1);
 }
 
 int tool(std::vector<std::string> argv, const fs::path& out = {}) {
-    Child c;
+    ChildSpec c;
     c.argv = std::move(argv);
     c.env = {"MTOOLS_SKIP_CHECK=1"};
-    c.out = out;
+    c.in = c.err = Stream::null();
+    c.out = out.empty() ? Stream::null() : Stream::file(out);
     return run_child(c, POSIX_LIMIT);
 }
 
@@ -316,10 +246,12 @@ void Session::run() {
     write_file(ctl_ / "RUN.BAT", crlf_lines(lines));
     fs::path conf_file = root_ / "dosbox.conf";
     write_file(conf_file, conf(c_, ctl_));
-    Child c;
+    ChildSpec c;
     c.argv = {DOSBOX, "-conf", conf_file.string(), "-noconsole"};
     c.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    c.out = c.err = root_ / "dosbox.log";
+    c.in = Stream::null();
+    c.out = Stream::file(root_ / "dosbox.log");
+    c.err = Stream::output();
     steps_.clear();
     if (run_child(c, SESSION_LIMIT) < 0)
         throw std::runtime_error("DOSBox did not end within the time limit: a program waits for ever");
@@ -369,15 +301,13 @@ PosixRun run_posix_install(const std::map<std::string, std::string>& files, cons
     fs::path root = tmpl, dir = root / "game";
     fs::create_directory(dir);
     for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
-    Child c;
-    c.argv = {POSIX_INSTALL};
-    c.dir = dir;
-    c.input = keys;
-    c.err = root / "screen.txt";
-    c.new_session = true;
+    RunOptions o;
+    o.cwd = dir;
+    o.input = keys;
+    RunResult r = run_detached(POSIX_INSTALL, o);
     PosixRun run;
-    run.status = run_child(c, POSIX_LIMIT);
-    run.screen_text = read_file(root / "screen.txt");
+    run.status = r.status;
+    run.screen_text = r.err;
     run.files = files_of(dir);
     fs::remove_all(root);
     return run;

@@ -4,13 +4,13 @@
 // gives back.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <regex>
 #include <sstream>
 
 #include "convert_cases.h"
 #include "dosbox.h"
 #include "expected_files.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -73,14 +73,6 @@ void expect_runtime_error(const std::string& out, int code) {
     EXPECT_TRUE(std::regex_match(out, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << out;
 }
 
-// Test names from the cases' own names.
-template <class Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
 // ---- The converter cases ------------------------------------------------------
 
 class InstallConverts : public ::testing::TestWithParam<ConvertCase> {};
@@ -105,7 +97,7 @@ TEST_P(InstallConverts, LikeThePosixBuild) {
     EXPECT_EQ(dos.files(), posix.files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InstallConverts, ::testing::ValuesIn(CONVERT_CASES), case_name<ConvertCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, InstallConverts, ::testing::ValuesIn(CONVERT_CASES), CaseNamed<&ConvertCase::name>());
 
 // ---- The answer -------------------------------------------------------------------
 
@@ -166,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\ry", 'Y'},
         AnswerCase{"CapitalY", {dos::KEY_CAPITAL_Y}, "Y", 'Y'},
         AnswerCase{"RejectedKeysThenN", {dos::KEY_ENTER, dos::KEY_F1, dos::KEY_N}, "\rn", 'N'}),
-    case_name<AnswerCase>);
+    CaseNamed<&AnswerCase::name>());
 
 // ---- The screen it starts on --------------------------------------------------------
 
@@ -214,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"GraphicsModeBecomesColourText", MODE_VGA_GRAPHICS, -1, 0, MODE_CO80, 0x07},
         // Bright on black, in the monochrome text memory at B000h.
         StartCase{"MonochromeTextIsKept", MODE_MONO80, 0x0F, 0, MODE_MONO80, 0x0F}),
-    case_name<StartCase>);
+    CaseNamed<&StartCase::name>());
 
 // ---- Early ends ----------------------------------------------------------------
 
@@ -420,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapBreakCase{"Int23hAtTheConfigurationRename", dos::VECTOR_DOS_BREAK, 2},
                       SwapBreakCase{"Int1BhAtTheNhBatRename", dos::VECTOR_CTRL_BREAK, 3},
                       SwapBreakCase{"Int23hAtTheNhBatRename", dos::VECTOR_DOS_BREAK, 3}),
-    case_name<SwapBreakCase>);
+    CaseNamed<&SwapBreakCase::name>());
 
 // DISKERR makes one DOS function meet a device failure the way DOS reports
 // one: through the installer's int 24h handler, which must answer "fail".
@@ -456,6 +448,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeviceCase{"CreateOnADriveNotReady", 0x5B, 2, false},
                       DeviceCase{"WriteOnAWriteProtectedDisk", 0x40, 0, true},
                       DeviceCase{"WriteWithAGeneralFailure", 0x40, 12, true}),
-    case_name<DeviceCase>);
+    CaseNamed<&DeviceCase::name>());
 
 }  // namespace

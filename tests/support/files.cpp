@@ -27,6 +27,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+ScratchCwd::ScratchCwd() : old_(std::filesystem::current_path()) { std::filesystem::current_path(path()); }
+
+ScratchCwd::~ScratchCwd() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);

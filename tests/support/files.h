@@ -19,6 +19,17 @@ private:
     std::string path_;
 };
 
+// A fresh scratch directory that is the current directory for the
+// object's life; the one before is current again after it.
+class ScratchCwd : public TempDir {
+public:
+    ScratchCwd();
+    ~ScratchCwd();
+
+private:
+    std::string old_;
+};
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -5,7 +5,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -13,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+
+#include "run.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ PtySession::PtySession(const std::string& program, const Options& opts)
 PtySession::~PtySession() {
     if (pid_ > 0 && status_ < 0) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        wait_child(pid_);
     }
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
@@ -99,53 +100,21 @@ PtySession::~PtySession() {
 
 void PtySession::start(const std::string& program) {
     int in_pipe[2] = {-1, -1};
-    if (opts_.stdin_from_pipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+    if (opts_.stdin_from_pipe && pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    ChildSpec spec;
+    spec.argv.push_back(program);
+    spec.argv.insert(spec.argv.end(), opts_.args.begin(), opts_.args.end());
+    spec.cwd = opts_.cwd;
+    spec.terminal = slave_;
+    spec.in = Stream::from_fd(opts_.stdin_from_pipe ? in_pipe[0] : slave_);
+    spec.out = opts_.stdout_path.empty() ? Stream::from_fd(slave_) : Stream::file(opts_.stdout_path);
+    spec.err = Stream::from_fd(slave_);
+    if (opts_.stdout_reader_gone) spec.out = Stream::unread();
+    spec.file_size_limit = opts_.file_size_limit;
+    spec.ignored_signals = opts_.ignored_signals;
     status_ = -1;
     exit_signal_ = 0;
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-        setsid();
-        ioctl(slave_, TIOCSCTTY, 0);
-        dup2(slave_, STDIN_FILENO);
-        dup2(slave_, STDOUT_FILENO);
-        dup2(slave_, STDERR_FILENO);
-        if (opts_.stdin_from_pipe) {
-            dup2(in_pipe[0], STDIN_FILENO);
-            close(in_pipe[0]);
-            close(in_pipe[1]);
-        }
-        if (!opts_.stdout_path.empty()) {
-            int fd = open(opts_.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDOUT_FILENO);
-            close(fd);
-        }
-        if (opts_.stdout_reader_gone) {
-            int out_pipe[2];
-            if (pipe(out_pipe) != 0) _exit(126);
-            close(out_pipe[0]);
-            dup2(out_pipe[1], STDOUT_FILENO);
-            close(out_pipe[1]);
-        }
-        if (!opts_.cwd.empty() && chdir(opts_.cwd.c_str()) != 0) _exit(126);
-        // No core files in the test's directories from the signals that
-        // make them.
-        rlimit no_core = {0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        if (opts_.file_size_limit >= 0) {
-            rlimit size = {rlim_t(opts_.file_size_limit), rlim_t(opts_.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &size);
-        }
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::signal(SIGXFSZ, SIG_DFL);
-        for (int sig : opts_.ignored_signals) ::signal(sig, SIG_IGN);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : opts_.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    pid_ = spawn(spec);
     if (opts_.stdin_from_pipe) {
         close(in_pipe[0]);
         ssize_t ignored = write(in_pipe[1], opts_.stdin_bytes.data(), opts_.stdin_bytes.size());
@@ -191,11 +160,9 @@ void PtySession::resize(int rows, int cols) {
 
 bool PtySession::running() {
     if (status_ >= 0) return false;
-    int st;
-    pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        exit_signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    if (auto st = child_ended(pid_)) {
+        status_ = shell_status(*st);
+        exit_signal_ = WIFSIGNALED(*st) ? WTERMSIG(*st) : 0;
         return false;
     }
     return true;
