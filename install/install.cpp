@@ -222,6 +222,7 @@ void CONVERTLINE() {
 
 // ---- The procedures ----------------------------------------------------
 
+// The parameter S hides the global S: MASSAGE works on the line it is given.
 void MASSAGE(Line& S) {
     // Upper-casing and removing the blanks in one pass.  A machine word
     // without a blank is upper-cased all at once; a word with blanks goes
@@ -249,6 +250,7 @@ void MASSAGE(Line& S) {
     S.len = uint8_t(kept);
 }
 
+// The parameter S, a file name, hides the global line S.
 bool IOEXIST(const char* S) {
     static TextFile probe;
     text_bind(probe, S);
@@ -350,7 +352,7 @@ void INSTALL() {
     write_text("Do you wish to continue? [yn] (y) ");
     do {
         C = READKEY();
-        if (C >= 'a' && C <= 'z') C = uint8_t(C - ('a' - 'A'));
+        C = upper_case(C);
     } while (C != 'N' && C != 'Y');
     write_line(&C, 1);
     write_line();

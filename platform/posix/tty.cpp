@@ -192,8 +192,6 @@ void restore() {
     errno = keep;
 }
 
-bool present() { return tty_fd >= 0; }
-
 void colours_in_use(bool in_use) { colours_changed = in_use; }
 
 void window(int& rows, int& cols) {

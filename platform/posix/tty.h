@@ -12,8 +12,6 @@ namespace tty {
 // has no controlling terminal.
 bool start(bool keys);
 
-bool present();
-
 // Rows and columns that the terminal shows.
 void window(int& rows, int& cols);
 
