@@ -260,6 +260,13 @@ bool IOEXIST(const char* S) {
 }
 
 void UPDATECNF() {
+    // The renames of an earlier run that ended inside one are taken back
+    // first: the run goes on as if that rename had not begun.
+    // The new configuration is renamed only once the old one is the
+    // backup, so NETHACK.CNF is given up only where a backup holds it.
+    CHECK(text_repair_rename(NETHACK_CNF, NET_CNF_BAK));
+    if (IOEXIST(NET_CNF_BAK)) CHECK(text_repair_rename(NETHACK_NEW, NETHACK_CNF));
+    CHECK(text_repair_rename(NH_NEW, NH_BAT));
     if (!IOEXIST(NETHACK_CNF)) {
         write_line("Error: Can't find NETHACK.CNF.");
         write_line("       Make sure that you have a NETHACK.CNF file");

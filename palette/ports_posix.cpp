@@ -11,17 +11,23 @@
 //                   SGR index in one hex digit).  On any other terminal it
 //                   would open a string that swallows later output, so it
 //                   goes only to a terminal on which the console keyboard
-//                   ioctl KDGKBTYPE succeeds, which is a Linux VT.
+//                   ioctl KDGKBTYPE succeeds, which is a Linux VT (built
+//                   where <linux/kd.h> exists: HAVE_LINUX_KD_H)
 // The 6-bit DAC values are scaled to 8 bits as v * 255 / 63.  The terminal
 // is chosen by its device, not by the environment.  With no terminal
 // nothing is sent.
 #include <fcntl.h>
-#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "ports.h"
 #include "vga_model.h"
+
+#if !defined(HAVE_LINUX_KD_H)
+#error "the build must say whether <linux/kd.h> exists (HAVE_LINUX_KD_H, cmake/posix_features.cmake)"
+#elif HAVE_LINUX_KD_H
+#include <linux/kd.h>
+#endif
 
 namespace {
 
@@ -39,8 +45,12 @@ void find_terminal() {
         terminal = Terminal::None;
         return;
     }
+#if HAVE_LINUX_KD_H
     char kb_type = 0;
     terminal = ioctl(tty_fd, KDGKBTYPE, &kb_type) == 0 ? Terminal::LinuxConsole : Terminal::Xterm;
+#else
+    terminal = Terminal::Xterm;
+#endif
 }
 
 char* hex2(char* p, uint8_t v) {

@@ -23,6 +23,11 @@ IoError sys_commit(FileHandle handle);
 IoError sys_close(FileHandle handle);
 // Never replaces an existing file.
 IoError sys_rename(const char* from, const char* to);
+// Where a rename is two steps (a new name, then the old one removed), a
+// program ended between them leaves from and to as two names of one file:
+// this takes the second name back, so that the rename has not begun.
+// Anything else is left as it is.
+IoError sys_repair_rename(const char* from, const char* to);
 // Removes the entry of that name; a read-only file, a directory or a
 // device is refused with IO_ACCESS_DENIED.
 IoError sys_delete(const char* name);

@@ -187,3 +187,5 @@ IoError text_copy_access(TextFile& to, const TextFile& from) { return sys_copy_a
 IoError text_sync_directory() { return sys_sync_directory(); }
 
 IoError text_distinct(const char* const* names, uint8_t count) { return sys_distinct(names, count); }
+
+IoError text_repair_rename(const char* from, const char* to) { return sys_repair_rename(from, to); }

@@ -63,6 +63,9 @@ IoError text_sync_directory();
 // Each name stands for at most one file, and no two for the same file;
 // IO_NAME_CLASH otherwise.  Later operations keep to the files found here.
 IoError text_distinct(const char* const* names, uint8_t count);
+// A rename from one name to the other that an earlier run left half done
+// is taken back (sysfile.h).
+IoError text_repair_rename(const char* from, const char* to);
 
 inline IoError text_write_line(TextFile& f, const Line& line) {
     return text_write_line(f, line.ch, line.len);

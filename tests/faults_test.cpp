@@ -52,15 +52,17 @@ const Fault MAPPING[] = {
     {"EEXIST", EEXIST, 5},          {"EBUSY", EBUSY, 5},         {"ETXTBSY", ETXTBSY, 5},
     {"ENOSPC", ENOSPC, 101},        {"EDQUOT", EDQUOT, 101},     {"EFBIG", EFBIG, 101},
     {"a short write", 0, 101},      {"EROFS", EROFS, 150},       {"ENXIO", ENXIO, 152},
-    {"ENODEV", ENODEV, 152},        {"ENOMEDIUM", ENOMEDIUM, 152}, {"EIO", EIO, 162},
-    {"anything else: EINVAL", EINVAL, 162},
+    {"ENODEV", ENODEV, 152},        {"EIO", EIO, 162},           {"anything else: EINVAL", EINVAL, 162},
+#if HAVE_ENOMEDIUM
+    {"ENOMEDIUM", ENOMEDIUM, 152},  // Linux
+#endif
 };
 
 // One fault of each code, for the runs over every operation.
 const Fault CLASSES[] = {
     {"file not found", ENOENT, 2},     {"path not found", ENOTDIR, 3}, {"too many files", EMFILE, 4},
     {"access denied", EACCES, 5},      {"disk full", ENOSPC, 101},     {"short write", 0, 101},
-    {"write-protected", EROFS, 150},   {"not ready", ENOMEDIUM, 152},  {"general failure", EIO, 162},
+    {"write-protected", EROFS, 150},   {"not ready", ENXIO, 152},      {"general failure", EIO, 162},
 };
 
 std::vector<std::string> fault_env(const Fault& f, size_t op) {
@@ -83,6 +85,15 @@ std::string lower(std::string s) {
 bool is(const Op& op, const char* kind, const char* name) { return op.kind == kind && lower(op.name) == name; }
 bool is_rename(const Op& op, const char* from, const char* to) {
     return is(op, "rename", from) && lower(op.to) == to;
+}
+
+// Whether the one entry of each name is the same file (lstat: a link is
+// taken as itself).
+bool same_file(const std::string& dir, const char* a, const char* b) {
+    std::vector<std::string> x = gamedir::entries(dir, a), y = gamedir::entries(dir, b);
+    struct stat sa, sb;
+    return x.size() == 1 && y.size() == 1 && lstat((dir + "/" + x[0]).c_str(), &sa) == 0 &&
+           lstat((dir + "/" + y[0]).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string describe(const Op& op) { return op.kind + " " + op.name + (op.to.empty() ? "" : " " + op.to); }
@@ -214,6 +225,12 @@ protected:
             std::istringstream words(line);
             Op op;
             words >> op.kind >> op.name >> op.to;
+            // Where the rename is two steps (no renameat2), the link is the
+            // rename, and the unlink of the old name after it is its end.
+            if (!HAVE_RENAMEAT2 && op.kind == "link") op.kind = "rename";
+            else if (!HAVE_RENAMEAT2 && op.kind == "unlink" && !ops.empty() && ops.back().kind == "rename" &&
+                     ops.back().name == op.name)
+                op.kind = "rename-end";
             ops.push_back(op);
         }
         std::remove(log.c_str());
@@ -251,8 +268,11 @@ protected:
             EXPECT_TRUE(holds(d, "nh.bat", expected::NH_BAT)) << "never a partial NH.BAT";
         }
 
+        // Ended inside the two-step rename of the new configuration: the
+        // clean run takes the new name back, and finds no NETHACK.CNF.
+        const bool cut_rename = !HAVE_RENAMEAT2 && same_file(d, "nethack.cnf", "nethack.new");
         RunResult r = run_clean(dir);
-        if (!cnf) {
+        if (!cnf || cut_rename) {
             EXPECT_EQ(r.status, 1) << r.out << r.err;
             EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos) << r.err;
             EXPECT_TRUE(holds(d, "net-cnf.bak", config_)) << "the backup stays";
@@ -365,6 +385,7 @@ TEST(FaultMapping, HoldsEveryDocumentedErrno) {
         documented.insert(it->str());
     ASSERT_FALSE(documented.empty());
     for (const std::string& e : documented) {
+        if (e == "ENOMEDIUM" && !HAVE_ENOMEDIUM) continue;   // documented as Linux's
         bool tested = std::any_of(std::begin(MAPPING), std::end(MAPPING),
                                   [&](const Fault& f) { return e == f.what; });
         EXPECT_TRUE(tested) << e << " is documented but not injected";

@@ -162,3 +162,6 @@ IoError sys_copy_access(FileHandle, FileHandle) { return IO_OK; }
 IoError sys_sync_directory() { return IO_OK; }
 
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
+
+// A DOS rename is one call.
+IoError sys_repair_rename(const char*, const char*) { return IO_OK; }

@@ -24,6 +24,15 @@
 // same: it took the rights of the file it was to replace.
 //
 // Rename never replaces a file: it fails with 5 when the new name exists.
+// It is one step, renameat2 with RENAME_NOREPLACE, where the system has it
+// (HAVE_RENAMEAT2) and the file system takes the flag.  Otherwise it is
+// two: linkat to the new name, then unlink of the old one (or, for a file
+// that may not be linked, rename after the check that the new name is
+// free).  A program
+// ended between the two leaves two names on one file; where the build's
+// rename is the two steps, sys_repair_rename takes the new name back.
+// (Where it is renameat2, two such names are a link that someone made,
+// and sys_distinct refuses them.)
 //
 // Durability.  A commit is fsync of the file; a directory sync is fsync of
 // the current directory, so that renames and deletes survive a power loss.
@@ -43,7 +52,7 @@
 //   ETXTBSY                                  5   access denied
 //   ENOSPC, EDQUOT, EFBIG, a short write   101   disk full
 //   EROFS                                  150   write-protected disk
-//   ENXIO, ENODEV, ENOMEDIUM               152   drive not ready
+//   ENXIO, ENODEV, ENOMEDIUM (Linux)       152   drive not ready
 //   EIO and anything else                  162   general failure
 #include "sysfile.h"
 
@@ -57,6 +66,10 @@
 
 #include "words.h"
 
+#if !defined(HAVE_RENAMEAT2) || !defined(HAVE_ENOMEDIUM)
+#error "the build must say which Linux extras exist (cmake/posix_features.cmake)"
+#endif
+
 namespace {
 
 IoError dos_code(int err) {
@@ -67,7 +80,10 @@ IoError dos_code(int err) {
     case EACCES: case EPERM: case EISDIR: case EEXIST: case EBUSY: case ETXTBSY: return IO_ACCESS_DENIED;
     case ENOSPC: case EDQUOT: case EFBIG: return IO_DISK_FULL;
     case EROFS: return IO_WRITE_PROTECTED;
-    case ENXIO: case ENODEV: case ENOMEDIUM: return IO_NOT_READY;
+    case ENXIO: case ENODEV: return IO_NOT_READY;
+#if HAVE_ENOMEDIUM
+    case ENOMEDIUM: return IO_NOT_READY;
+#endif
     default: return IO_GENERAL_FAILURE;
     }
 }
@@ -312,17 +328,41 @@ IoError sys_rename(const char* from, const char* to) {
     const char* target = resolve(to);
     struct stat st;
     if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
+#if HAVE_RENAMEAT2
     if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
     if (errno != EINVAL && errno != ENOSYS) return failure(path);
-    // A file system without RENAME_NOREPLACE: a new link cannot replace
-    // anything either.
-    if (link(path, target) != 0) return failure(path);
+#endif
+    // A new link cannot replace anything either; flag 0: a symbolic link
+    // is linked as itself.
+    if (linkat(AT_FDCWD, path, AT_FDCWD, target, 0) != 0) {
+        // A file that may not be linked (Linux's protected hard links keep
+        // a user from linking a file of another; some file systems have no
+        // hard links): a plain rename, the new name seen free just above.
+        if (errno != EPERM) return failure(path);
+        return rename(path, target) == 0 ? IO_OK : failure(path);
+    }
     if (unlink(path) != 0) {
         int err = errno;
         unlink(target);
         return dos_code(err);
     }
     return IO_OK;
+}
+
+IoError sys_repair_rename(const char* from, const char* to) {
+#if HAVE_RENAMEAT2
+    (void)from;
+    (void)to;
+    return IO_OK;
+#else
+    const char* path = resolve(from);
+    const char* target = resolve(to);
+    struct stat a, b;
+    if (lstat(path, &a) != 0 || lstat(target, &b) != 0) return IO_OK;
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return IO_OK;
+    if (unlink(target) != 0) return failure(target);
+    return IO_OK;
+#endif
 }
 
 IoError sys_delete(const char* name) { return delete_entry(name, false); }

@@ -33,9 +33,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#if !defined(HAVE_PPOLL)
+#error "the build must say whether ppoll exists (HAVE_PPOLL, cmake/posix_features.cmake)"
+#endif
 
 namespace tty {
 namespace {
@@ -222,10 +227,30 @@ void write_all(const uint8_t* bytes, size_t len) {
 
 bool keys_from_terminal() { return isatty(STDIN_FILENO); }
 
+namespace {
+
+// Waits until fd can be read, with mask as the signal mask while it waits
+// (and only then): ppoll where the system has it, else pselect, the
+// POSIX call that does the same.  The result is poll's: > 0 readable.
+int wait_readable(int fd, const timespec* limit, const sigset_t* mask) {
+#if HAVE_PPOLL
+    pollfd p = {fd, POLLIN, 0};
+    return ppoll(&p, 1, limit, mask);
+#else
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    return pselect(fd + 1, &readable, nullptr, nullptr, limit, mask);
+#endif
+}
+
+}  // namespace
+
 Input read_keys(uint8_t* buf, size_t cap, size_t& got, int timeout_ms) {
     got = 0;
-    // The flags are looked at with the signals held back, and ppoll lets
-    // them in only while it waits: a signal between the two is not lost.
+    // The flags are looked at with the signals held back, and the wait
+    // lets them in only while it waits: a signal between the two is not
+    // lost.
     sigset_t held, old;
     sigemptyset(&held);
     sigaddset(&held, SIGINT);
@@ -236,9 +261,8 @@ Input read_keys(uint8_t* buf, size_t cap, size_t& got, int timeout_ms) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return Input::Signal;
     }
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
     timespec ts = {timeout_ms / 1000, long(timeout_ms % 1000) * 1000000L};
-    int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
+    int r = wait_readable(STDIN_FILENO, timeout_ms < 0 ? nullptr : &ts, &old);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (r < 0) return errno == EINTR ? Input::Signal : Input::End;
     if (r == 0) return Input::Timeout;

@@ -135,3 +135,6 @@ IoError sys_copy_access(FileHandle from, FileHandle to) {
 IoError sys_sync_directory() { return IO_OK; }
 
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
+
+// A rename here is one step.
+IoError sys_repair_rename(const char*, const char*) { return IO_OK; }

@@ -1,0 +1,59 @@
+# The POSIX layer (platform/posix, palette/ports_posix.cpp) needs only
+# POSIX.1-2008.  Where the system has a better call, found here, the layer
+# takes it; each has a portable fallback:
+#   HAVE_RENAMEAT2    renameat2 with RENAME_NOREPLACE (Linux): a rename
+#                     that never replaces, in one step.  Fallback: linkat,
+#                     then unlink, which can be cut short between the two
+#   HAVE_ENOMEDIUM    the errno of a drive without its medium (Linux)
+#   HAVE_PPOLL        ppoll (Linux, the BSDs).  Fallback: pselect, which
+#                     lets the held signals in while it waits just as well
+#   HAVE_LINUX_KD_H   <linux/kd.h>, to tell a Linux virtual console by its
+#                     keyboard ioctl.  Fallback: every terminal is taken as
+#                     xterm-compatible
+# GLYPHIX_POSIX_FALLBACKS takes every fallback, and compiles the layer for
+# plain POSIX.1-2008 (_POSIX_C_SOURCE, no _GNU_SOURCE), so that a call
+# beyond it does not compile: the tests run a second time that way.
+#
+# Sets POSIX_FEATURE_DEFINITIONS and POSIX_LAYER_OPTIONS.
+
+option(GLYPHIX_POSIX_FALLBACKS "Take the portable fallback for every Linux extra of the POSIX layer" OFF)
+
+set(POSIX_FEATURES HAVE_RENAMEAT2 HAVE_ENOMEDIUM HAVE_PPOLL HAVE_LINUX_KD_H)
+if(GLYPHIX_POSIX_FALLBACKS)
+  foreach(feature IN LISTS POSIX_FEATURES)
+    set(${feature} 0)
+  endforeach()
+  set(POSIX_LAYER_OPTIONS -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L)
+  message(STATUS "POSIX layer: every fallback, POSIX.1-2008 only")
+else()
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles([[
+    #include <fcntl.h>
+    #include <stdio.h>
+    int main() { return renameat2(AT_FDCWD, "a", AT_FDCWD, "b", RENAME_NOREPLACE); }
+  ]] HAVE_RENAMEAT2)
+  check_cxx_source_compiles([[
+    #include <errno.h>
+    int main() { return ENOMEDIUM; }
+  ]] HAVE_ENOMEDIUM)
+  check_cxx_source_compiles([[
+    #include <poll.h>
+    #include <signal.h>
+    int main() { sigset_t s; sigemptyset(&s); return ppoll(nullptr, 0, nullptr, &s); }
+  ]] HAVE_PPOLL)
+  check_cxx_source_compiles([[
+    #include <linux/kd.h>
+    #include <sys/ioctl.h>
+    int main() { char type; return ioctl(0, KDGKBTYPE, &type); }
+  ]] HAVE_LINUX_KD_H)
+  set(POSIX_LAYER_OPTIONS)
+endif()
+
+set(POSIX_FEATURE_DEFINITIONS)
+foreach(feature IN LISTS POSIX_FEATURES)
+  if(${feature})
+    list(APPEND POSIX_FEATURE_DEFINITIONS ${feature}=1)
+  else()
+    list(APPEND POSIX_FEATURE_DEFINITIONS ${feature}=0)
+  endif()
+endforeach()
