@@ -267,6 +267,7 @@ void UPDATECNF() {
     CHECK(text_repair_rename(NETHACK_CNF, NET_CNF_BAK));
     if (IOEXIST(NET_CNF_BAK)) CHECK(text_repair_rename(NETHACK_NEW, NETHACK_CNF));
     CHECK(text_repair_rename(NH_NEW, NH_BAT));
+    CHECK(text_distinct(NAMES, sizeof NAMES / sizeof NAMES[0]));
     if (!IOEXIST(NETHACK_CNF)) {
         write_line("Error: Can't find NETHACK.CNF.");
         write_line("       Make sure that you have a NETHACK.CNF file");
@@ -275,7 +276,6 @@ void UPDATECNF() {
         program_exit(EXIT_NO_CONFIG);
     }
     write_line("Saving NETHACK.CNF to NET-CNF.BAK");
-    CHECK(text_distinct(NAMES, sizeof NAMES / sizeof NAMES[0]));
     text_bind(F, NETHACK_CNF);
     CHECK(text_open_read(F));
     text_bind(G, NETHACK_NEW);
@@ -300,6 +300,9 @@ void UPDATECNF() {
     CHECK(text_write_line(G, OBJECTS_LINE));
     CHECK(text_close(F));
     CHECK(text_close(G));
+    // A break while the file was written ends the run here, with nothing
+    // old touched; from here on breaks wait until the swap is done.
+    check_break();
     program_hold_breaks();
     if (IOEXIST(NET_CNF_BAK)) {
         text_bind(F, NET_CNF_BAK);
@@ -322,12 +325,14 @@ void WRITEBAT() {
     text_bind(F, NH_NEW);
     if (text_exists(F)) CHECK(text_delete_leftover(F));
     CHECK(text_create(F));
+    CHECK(text_default_access(F));
     CHECK(text_write_line(F, "@echo off"));
     CHECK(text_write_line(F, "fnload"));
     CHECK(text_write_line(F, "nethack %1 %2 %3 %4 %5 %6 %7 %8 %9"));
     CHECK(text_write_line(F, "pause"));
     CHECK(text_write_line(F, "mode co80"));
     CHECK(text_close(F));
+    check_break();
     program_hold_breaks();
     text_bind(G, NH_BAT);
     if (text_exists(G)) CHECK(text_delete(G));

@@ -76,6 +76,8 @@ void GOTOXY(uint8_t col, uint8_t row) {
     screen_sync(cursor_row, cursor_col);
 }
 
+void check_break() { act_on_break(); }
+
 uint8_t WHEREX() { return cursor_col; }
 uint8_t WHEREY() { return cursor_row; }
 

@@ -57,6 +57,10 @@ void write_text(const uint8_t* text, uint8_t len);
 // scroll of the whole screen with a new bottom row blank in TEXTATTR.
 void write_line(const uint8_t* text, uint8_t len);
 
+// A Ctrl-Break noted so far ends the program here, as it would at the next
+// write or key read.
+void check_break();
+
 // Waits for a key, without echo.  An ordinary key gives its character code;
 // an extended key gives 0 and, on the next call, its scan code.
 uint8_t READKEY();

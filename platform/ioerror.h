@@ -9,6 +9,7 @@ enum IoError : uint8_t {
     IO_PATH_NOT_FOUND = 3,
     IO_TOO_MANY_FILES = 4,
     IO_ACCESS_DENIED = 5,
+    IO_SHARING_VIOLATION = 32,   // another run holds the directory
     IO_NAME_CLASH = 80,          // DOS's "file exists": a name stands for more
                                  // than one file, or two names for one file
     IO_DISK_FULL = 101,          // a write stored fewer bytes than asked

@@ -40,9 +40,14 @@ bool sys_exists(const char* name);
 // The file open as to gets the access rights, owner and group of the file
 // open as from, as far as the program may give them.
 IoError sys_copy_access(FileHandle from, FileHandle to);
+// The new file open as handle gets the access rights that a new file gets
+// by default.
+IoError sys_default_access(FileHandle handle);
 // Renames and deletes made so far reach the disk.
 IoError sys_sync_directory();
 // Each name stands for at most one directory entry, and no two of them
-// for the same file; IO_NAME_CLASH otherwise.  Every later call takes each
+// for the same file; IO_NAME_CLASH otherwise.  The directory is the
+// program's until it ends: another program that asks the same fails with
+// IO_SHARING_VIOLATION.  Every later call takes each
 // name to the entry found here.
 IoError sys_distinct(const char* const* names, uint8_t count);

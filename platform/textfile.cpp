@@ -184,6 +184,8 @@ bool text_exists(const TextFile& f) { return sys_exists(f.name); }
 
 IoError text_copy_access(TextFile& to, const TextFile& from) { return sys_copy_access(from.handle, to.handle); }
 
+IoError text_default_access(TextFile& f) { return sys_default_access(f.handle); }
+
 IoError text_sync_directory() { return sys_sync_directory(); }
 
 IoError text_distinct(const char* const* names, uint8_t count) { return sys_distinct(names, count); }

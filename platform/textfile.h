@@ -58,6 +58,8 @@ bool text_exists(const TextFile& f);
 // The new file open in to gets the access rights, owner and group of the
 // file open in from, as far as the program may give them.
 IoError text_copy_access(TextFile& to, const TextFile& from);
+// The new file open in f gets the access rights of a new file.
+IoError text_default_access(TextFile& f);
 // Renames and deletes made so far reach the disk.
 IoError text_sync_directory();
 // Each name stands for at most one file, and no two for the same file;

@@ -11,7 +11,10 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -114,6 +117,14 @@ size_t find_last(const std::vector<Op>& ops, const std::function<bool(const Op&)
 // backup, or the rename of the configuration to the backup.
 size_t swap_start(const std::vector<Op>& ops) {
     return find_op(ops, [](const Op& op) { return is(op, "unlink", "net-cnf.bak") || is(op, "rename", "nethack.cnf"); });
+}
+
+// Where breaks are held: from the first operation after the new
+// configuration is closed, up to the swap.
+size_t held_from(const std::vector<Op>& ops, size_t swap) {
+    size_t held = swap;
+    while (held > 0 && !gamedir::same_ignoring_case(ops[held - 1].name, "nethack.new")) --held;
+    return held;
 }
 
 // An open for reading that is closed again before anything is read: a look
@@ -453,8 +464,70 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
             if (cnf == converted_) {
                 EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_)) << "after the swap: the original as backup";
             }
+            if (sent.sig == SIGINT && i < held_from(ops, swap)) {
+                EXPECT_EQ(cnf, config_) << "a break while the new file is written ends the run with nothing changed";
+            }
             expect_recoverable(dir, i <= swap && cnf == config_);
         }
+    }
+}
+
+// A kill at any moment leaves no temporary that others may open: it is
+// the runner's alone until it has the old file's rights.
+TEST_F(Faults, TheTemporaryIsNeverOpenToOthers) {
+    const std::vector<Op> ops = count_ops();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        SCOPED_TRACE("killed before operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
+        TempDir dir;
+        prepare(dir, 0600);
+        run(dir, {"FAULT_KILL_AT=" + std::to_string(i + 1)});
+        for (const char* name : {"nethack.new", "nh.new"}) {
+            for (const std::string& e : gamedir::entries(dir.path(), name)) {
+                struct stat st;
+                ASSERT_EQ(lstat((dir / e).c_str(), &st), 0);
+                if (gamedir::same_ignoring_case(e, "nethack.new")) {
+                    EXPECT_EQ(st.st_mode & 077, 0u) << e << " may be opened by others";
+                } else {
+                    EXPECT_EQ(st.st_mode & 022, 0u) << e << " may be written by others";
+                }
+            }
+        }
+    }
+}
+
+// Two runs at once would swap each other's files: while one holds the
+// directory, another stops before it changes anything.
+TEST_F(Faults, ASecondRunAtOnceIsRefused) {
+    TempDir dir;
+    prepare(dir);
+    const std::vector<std::string> before = list_dir(dir.path());
+    int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    RunResult r = run_clean(dir);
+    close(held);
+    EXPECT_EQ(r.status, 32) << "sharing violation" << r.out << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, MESSAGE)) << r.out;
+    EXPECT_EQ(list_dir(dir.path()), before);
+    EXPECT_TRUE(holds(dir.path(), "nethack.cnf", config_));
+    EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", OLDER_BACKUP));
+    EXPECT_EQ(run_clean(dir).status, 0) << "the directory is free again once the other run ends";
+}
+
+// Where the owner cannot be given (EPERM without privilege, EINVAL for an
+// owner that has no number in a user namespace), the file stays the
+// runner's and the run installs.
+TEST_F(Faults, AnOwnerThatCannotBeGivenIsNoFailure) {
+    const std::vector<Op> ops = count_ops();
+    const size_t chown_at = find_op(ops, [](const Op& op) { return op.kind == "fchown"; });
+    ASSERT_LT(chown_at, ops.size());
+    for (int err : {EPERM, EINVAL}) {
+        SCOPED_TRACE(strerror(err));
+        TempDir dir;
+        prepare(dir);
+        RunResult r = run(dir, {"FAULT_AT=" + std::to_string(chown_at + 1), "FAULT_ERRNO=" + std::to_string(err)});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        expect_installed(dir.path(), config_, converted_);
     }
 }
 

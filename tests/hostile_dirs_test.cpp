@@ -106,6 +106,7 @@ struct Hostile {
     int status;
     Stage stage;
     bool others_config = false;   // the configuration belongs to another user than the one who runs
+    bool others_group = false;    // the runner's configuration, in a group the runner is not in
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.what; }
@@ -215,6 +216,8 @@ const Hostile CASES[] = {
      Stage::Installed},
     {"a configuration that belongs to another user",
      [](const Scene& s) { config(s); chmod(s.g("NETHACK.CNF").c_str(), 0644); }, 0, Stage::Installed, true},
+    {"a configuration for a group that the runner is not in",
+     [](const Scene& s) { config(s); chmod(s.g("NETHACK.CNF").c_str(), 0640); }, 0, Stage::Installed, false, true},
     {"a read-only NH.BAT",
      [](const Scene& s) {
          config(s);
@@ -293,6 +296,15 @@ TEST_P(HostileDirectory, TheOriginalSurvivesAndNothingOutsideChanges) {
         ASSERT_EQ(chown(s.g("NETHACK.CNF").c_str(), other, other == 0 ? 0 : NOGROUP), 0);
         stat(s.g("NETHACK.CNF").c_str(), &old_cnf);
     }
+    if (h.others_group) {
+        if (!running_as_root()) {
+            if (getenv("CI") != nullptr) FAIL() << "CI runs as root, so that a file can be put in another group";
+            GTEST_SKIP() << "only root can put a file in a group that its owner is not in";
+        }
+        gid_t other = runner_gid == 0 ? NOGROUP : 0;
+        ASSERT_EQ(chown(s.g("NETHACK.CNF").c_str(), runner_uid, other), 0);
+        stat(s.g("NETHACK.CNF").c_str(), &old_cnf);
+    }
     const std::vector<std::string> game_before = snapshot(s.game.path());
     const std::vector<std::string> outside_before = snapshot(s.outside.path());
     const std::string bat_before = entry(s.game.path(), "nh.bat");
@@ -342,16 +354,24 @@ TEST_P(HostileDirectory, TheOriginalSurvivesAndNothingOutsideChanges) {
             EXPECT_TRUE(S_ISREG(st.st_mode)) << name << " is a file of its own, not a link";
             EXPECT_EQ(st.st_nlink, 1u) << name << " is a file of its own, not a link";
         }
+        struct stat bat;
+        ASSERT_EQ(lstat((d + "/" + gamedir::entries(d, "nh.bat")[0]).c_str(), &bat), 0);
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(bat.st_mode & ALL_MODE_BITS, 0666 & ~mask) << "NH.BAT has the rights of any new file";
         struct stat now;
         ASSERT_EQ(lstat((d + "/" + gamedir::entries(d, "nethack.cnf")[0]).c_str(), &now), 0);
-        EXPECT_EQ(now.st_mode & ALL_MODE_BITS, old_cnf.st_mode & PERMISSION_BITS)
+        // A group that the file could not keep gets what everyone gets.
+        mode_t want = old_cnf.st_mode & PERMISSION_BITS;
+        if (now.st_gid != old_cnf.st_gid) want = (want & ~mode_t(070)) | (want & (want & 07) << 3);
+        EXPECT_EQ(now.st_mode & ALL_MODE_BITS, want)
             << "the permission bits of the old configuration, and no set-id bits";
         if (runner_uid == 0) {
             EXPECT_EQ(now.st_uid, old_cnf.st_uid) << "the owner of the old configuration";
             EXPECT_EQ(now.st_gid, old_cnf.st_gid) << "the group of the old configuration";
         } else {
             EXPECT_EQ(now.st_uid, runner_uid) << "a file cannot be given away without privilege";
-            if (old_cnf.st_uid == runner_uid) {
+            if (old_cnf.st_uid == runner_uid && old_cnf.st_gid == runner_gid) {
                 EXPECT_EQ(now.st_gid, old_cnf.st_gid);
             }
         }

@@ -159,6 +159,8 @@ bool sys_exists(const char* name) {
 
 IoError sys_copy_access(FileHandle, FileHandle) { return IO_OK; }
 
+IoError sys_default_access(FileHandle) { return IO_OK; }
+
 IoError sys_sync_directory() { return IO_OK; }
 
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }

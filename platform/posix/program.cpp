@@ -3,8 +3,9 @@
 //
 // At start, before main:
 //   - standard input, output and error that are closed are opened on
-//     /dev/null, so that no file the program opens takes their numbers
-//     and receives what is meant for them;
+//     /dev/null (or, without it, the root directory), so that no file the
+//     program opens takes their numbers and receives what is meant for
+//     them;
 //   - SIGPIPE and SIGXFSZ are ignored: a write to a pipe that nobody reads
 //     fails with EPIPE, and a write past the file size limit with EFBIG
 //     (disk full), and the program ends through its own error path.
@@ -20,14 +21,22 @@
 
 namespace {
 
+// DOS's own code for "too many open files": no descriptor is left even
+// for the standard ones.
+constexpr int EXIT_NO_DESCRIPTOR = 4;
+
 sigset_t held_from;
 
 __attribute__((constructor)) void start_process() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free number: fd itself, since those below are open.
+        // Without /dev/null (a bare chroot), the root directory holds the
+        // number: nothing can be written to it.
         int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd >= 0 && null_fd != fd) close(null_fd);
+        if (null_fd < 0) null_fd = open("/", O_RDONLY | O_DIRECTORY);
+        if (null_fd < 0) _exit(EXIT_NO_DESCRIPTOR);
+        if (null_fd != fd) close(null_fd);
     }
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);

@@ -12,11 +12,14 @@
 // file: a create makes a new entry (O_CREAT | O_EXCL | O_NOFOLLOW) and
 // fails when the name is taken; a file is replaced by deleting its entry
 // (a link is removed as a link) and renaming a complete new file into its
-// place.  Reading may follow a symbolic link.
+// place.  Reading may follow a symbolic link.  A new file is made with
+// no rights for anyone but the program's user (0600), and given its own
+// rights only then, so that no one else opens it while it is written.
 //
 // Kinds.  Only regular files are opened for reading, and without blocking
-// (O_NONBLOCK, then fstat): a directory, a FIFO or a device gives 5.  Only
-// regular files and symbolic links are deleted.
+// (O_NONBLOCK, then fstat): a directory, a FIFO or a device gives 5.  No
+// open makes a terminal the controlling one (O_NOCTTY).  Only regular
+// files and symbolic links are deleted.
 //
 // Read-only.  A regular file whose mode has no write bit is read-only, as
 // the DOS attribute is, whoever runs the program (root too): delete of it
@@ -43,6 +46,10 @@
 // check reads the whole directory; a read that fails stops it with its
 // own code, since a name not seen could be a clash not seen.
 //
+// One run at a time.  The check takes an exclusive flock on the directory
+// and keeps it until the program ends; a second run in the same directory
+// meanwhile stops with 32 (sharing violation) before it changes anything.
+//
 // errno to DOS codes:
 //   ENOENT                                   2   file not found, or 3 when
 //                                                a directory of the path is missing
@@ -61,6 +68,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,7 +149,13 @@ int nresolved = 0;
 dev_t directory_dev;
 ino_t directory_ino;
 
-// The lookups belong to one directory: a change of directory drops them.
+// The directory the names were looked up in, open while the program holds
+// it: flock on it keeps a second run out, and fsync of it makes renames
+// last.
+int directory_fd = -1;
+
+// The lookups belong to one directory: a change of directory drops them,
+// and the hold on the old one.
 void check_directory() {
     struct stat st;
     if (stat(".", &st) != 0) return;
@@ -149,6 +163,24 @@ void check_directory() {
     directory_dev = st.st_dev;
     directory_ino = st.st_ino;
     nresolved = 0;
+    if (directory_fd >= 0) close(directory_fd);
+    directory_fd = -1;
+}
+
+// Two runs at once in one directory would swap each other's files: the
+// second is refused.  A file system without locks (ENOLCK, EINVAL) holds
+// nothing, and the run goes on.
+IoError hold_directory() {
+    if (directory_fd >= 0) return IO_OK;
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return dos_code(errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL) {
+        int err = errno;
+        close(fd);
+        return err == EWOULDBLOCK ? IO_SHARING_VIOLATION : dos_code(err);
+    }
+    directory_fd = fd;
+    return IO_OK;
 }
 
 Resolved* find(const char* given) {
@@ -222,6 +254,14 @@ const char* resolve(const char* given) {
     return r != nullptr ? r->actual : given;
 }
 
+// A new file is the program's own until it is complete; a file made anew
+// otherwise gets what the user's umask leaves of read and write for all.
+constexpr mode_t NEW_FILE_MODE = S_IRUSR | S_IWUSR;
+constexpr mode_t DEFAULT_FILE_MODE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+// What fchown says when the program may not give a file away.
+bool may_not_give(int err) { return err == EPERM || err == EINVAL; }
+
 bool read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
 // ---- Identity of files ----------------------------------------------
@@ -244,7 +284,7 @@ Identity identity(const char* path) {
 
 IoError open_file(const char* path, int flags, mode_t mode, FileHandle& handle) {
     int fd;
-    do fd = open(path, flags | O_CLOEXEC, mode);
+    do fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return failure(path);
     handle = fd;
@@ -290,7 +330,7 @@ IoError sys_open_read(const char* name, FileHandle& handle) {
 }
 
 IoError sys_create(const char* name, FileHandle& handle) {
-    return open_file(resolve(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, handle);
+    return open_file(resolve(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NEW_FILE_MODE, handle);
 }
 
 IoError sys_read(FileHandle handle, uint8_t* buf, uint32_t len, uint32_t& got) {
@@ -338,7 +378,7 @@ IoError sys_rename(const char* from, const char* to) {
         // A file that may not be linked (Linux's protected hard links keep
         // a user from linking a file of another; some file systems have no
         // hard links): a plain rename, the new name seen free just above.
-        if (errno != EPERM) return failure(path);
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return failure(path);
         return rename(path, target) == 0 ? IO_OK : failure(path);
     }
     if (unlink(path) != 0) {
@@ -376,20 +416,35 @@ bool sys_exists(const char* name) {
 
 // Owner and group first, since a change of owner may clear mode bits;
 // only the permission bits are taken, never set-id bits.  Giving a file
-// away needs privilege: where the program has none, the file stays its
-// own (and its group, where that cannot be given either).
+// away needs privilege (EPERM without it; EINVAL where the owner has no
+// number in a user namespace): where the program cannot, the file stays
+// its own, and where the group cannot be given either, that other group
+// gets no more rights than everyone has, so that no one reads it who could
+// not read the old one.
 IoError sys_copy_access(FileHandle from, FileHandle to) {
     struct stat st;
     if (fstat(from, &st) != 0) return dos_code(errno);
     if (fchown(to, st.st_uid, st.st_gid) != 0) {
-        if (errno != EPERM) return dos_code(errno);
-        if (fchown(to, uid_t(-1), st.st_gid) != 0 && errno != EPERM) return dos_code(errno);
+        if (!may_not_give(errno)) return dos_code(errno);
+        if (fchown(to, uid_t(-1), st.st_gid) != 0 && !may_not_give(errno)) return dos_code(errno);
     }
-    if (fchmod(to, st.st_mode & 0777) != 0) return dos_code(errno);
+    mode_t mode = st.st_mode & 0777;
+    struct stat now;
+    if (fstat(to, &now) != 0) return dos_code(errno);
+    // Another group gets no more than everyone else.
+    if (now.st_gid != st.st_gid) mode &= ~mode_t(S_IRWXG) | mode_t((mode & S_IRWXO) << 3);
+    if (fchmod(to, mode) != 0) return dos_code(errno);
     return IO_OK;
 }
 
+IoError sys_default_access(FileHandle handle) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(handle, DEFAULT_FILE_MODE & ~mask) == 0 ? IO_OK : dos_code(errno);
+}
+
 IoError sys_sync_directory() {
+    if (directory_fd >= 0) return sync_fd(directory_fd) == 0 ? IO_OK : dos_code(errno);
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return dos_code(errno);
     int r = sync_fd(fd);
@@ -400,6 +455,8 @@ IoError sys_sync_directory() {
 
 IoError sys_distinct(const char* const* names, uint8_t count) {
     check_directory();
+    IoError held = hold_directory();
+    if (held != IO_OK) return held;
     if (!look_up(names, count, true)) return dos_code(errno);
     Identity id[REMEMBERED];
     for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {

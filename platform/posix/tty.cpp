@@ -150,11 +150,15 @@ const int ENDING_SIGNALS[] = {
 };
 
 // Ending signals get on_fatal, unless they were ignored when the program
-// started.
+// started.  Every other signal waits while it runs: a stop and a resume
+// in between would set raw mode again on the way out.
 void install_fatal(int sig) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    install(sig, on_fatal);
+    struct sigaction sa = {};
+    sa.sa_handler = on_fatal;
+    sigfillset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace

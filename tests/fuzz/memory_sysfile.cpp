@@ -132,6 +132,8 @@ IoError sys_copy_access(FileHandle from, FileHandle to) {
     return handle_of(from) != nullptr && handle_of(to) != nullptr ? IO_OK : IO_GENERAL_FAILURE;
 }
 
+IoError sys_default_access(FileHandle) { return IO_OK; }
+
 IoError sys_sync_directory() { return IO_OK; }
 
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }

@@ -26,6 +26,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -359,6 +360,11 @@ int syncfs(int fd) {
 }
 
 // ---- Modes and owners ------------------------------------------------------
+
+int flock(int fd, int operation) {
+    REAL(flock);
+    return on_fd("flock", fd, [&] { return real_flock(fd, operation); });
+}
 
 int fchmod(int fd, mode_t mode) {
     REAL(fchmod);
