@@ -11,7 +11,8 @@ set(CONSOLE_SOURCES platform/console.cpp)
 
 set(POSIX_FILES_SOURCES ${FILES_SOURCES} platform/posix/sysfile.cpp)
 set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
-  platform/posix/screen.cpp platform/posix/tty.cpp platform/posix/keyboard.cpp platform/posix/cp437.cpp)
+  platform/posix/screen.cpp platform/posix/termcaps.cpp platform/posix/tty.cpp platform/posix/keyboard.cpp
+  platform/posix/cp437.cpp)
 # How a program starts and ends.
 set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
 

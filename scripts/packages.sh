@@ -20,8 +20,9 @@ ensure_packages() {
     fi
 }
 
-# What the programs need to build: the POSIX build and the DOS build.
-BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config)
+# What the programs need to build: the POSIX build (with ncurses' terminfo
+# library, which tells the terminal's capabilities) and the DOS build.
+BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config libncurses-dev)
 # What the tests need on top: GoogleTest, libvterm to read the terminal
 # back, clang with libFuzzer, DOSBox and mtools for the DOS programs, and
 # ncurses for the painting benchmark.

@@ -119,6 +119,20 @@ TEST_F(InstallTerminal, YesConvertsAndReportsEachStep) {
     expect_files_converted();
 }
 
+// A terminal type without cursor addressing: the dialogue as plain text,
+// no control sequence, and the key still read from the terminal.
+TEST_F(InstallTerminal, ADumbTerminalGetsPlainTextAndGivesKeys) {
+    PtySession::Options o;
+    o.term = "dumb";
+    PtySession& t = start(o);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "no control sequence";
+    EXPECT_EQ(t.row_text(PROMPT_ROW), std::string(PROMPT) + " Y");
+    EXPECT_EQ(t.row_text(24), "Instalation complete.");
+    expect_files_converted();
+}
+
 TEST_F(InstallTerminal, NoTouchesNothing) {
     struct stat before;
     stat((dir_ / "nethack.cnf").c_str(), &before);

@@ -114,14 +114,9 @@ TEST(WayfarerTerminal, OnASmallerTerminalNothingWrapsOrScrolls) {
     EXPECT_EQ(t.cursor_col(), 1);
 }
 
-TEST(WayfarerDetached, TextsGoToStandardErrorAsPlainText) {
-    TempDir dir;
-    RunOptions o;
-    o.cwd = dir.path();
-    RunResult r = run_detached(WAYFARER_BIN, o);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    // The writes in their order; the positions and colours are dropped.
+// The menu as plain text: the writes in their order, the positions and
+// colours dropped.
+std::string plain_menu() {
     std::string dots = "\u2219\u2219\u2219\u2219";
     auto item = [&](const std::string& key, const std::string& name) {
         return "(" + key + ") " + dots + " " + name + std::string(15 - name.size(), ' ');
@@ -137,8 +132,33 @@ TEST(WayfarerDetached, TextsGoToStandardErrorAsPlainText) {
     };
     for (auto& row : rows) expect += item(row[0], row[1]) + "  " + item(row[2], row[3]) + "\n";
     expect += item("Q", "QUIT") + "  (Y) None (Z) Wizard Mode\n";
-    EXPECT_EQ(r.err, expect);
+    return expect;
+}
+
+TEST(WayfarerDetached, TextsGoToStandardErrorAsPlainText) {
+    TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    RunResult r = run_detached(WAYFARER_BIN, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, plain_menu());
     EXPECT_TRUE(list_dir(dir.path()).empty()) << "no files written";
+}
+
+// A terminal type without cursor addressing gets the same plain text, on
+// the terminal, and no control sequence at all.
+TEST(WayfarerTerminal, ADumbTerminalGetsPlainText) {
+    TempDir dir;
+    PtySession::Options o;
+    o.term = "dumb";
+    o.stdout_path = dir / "stdout";
+    PtySession t(WAYFARER_BIN, o);
+    EXPECT_EQ(t.wait_exit(), 0);
+    std::string want;
+    for (char ch : plain_menu()) want += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(t.output(), want) << "the line ends become CR LF in the terminal, as for any program";
+    EXPECT_EQ(read_file(dir / "stdout"), "");
 }
 
 }  // namespace

@@ -30,6 +30,9 @@
 // background as its default background.  A painting shows every colour
 // as itself.
 //
+// Capabilities: from the terminfo entry of TERM (termcaps.h).  Without
+// cursor addressing the texts go out as plain text, as without a terminal.
+//
 // Size: the model stays 80x25, anchored at the top left.  On a smaller
 // terminal the cells outside it are not drawn, and nothing wraps.
 //
@@ -40,6 +43,7 @@
 #include "console_posix.h"
 #include "cp437.h"
 #include "keyboard.h"
+#include "termcaps.h"
 #include "tty.h"
 
 namespace {
@@ -66,7 +70,7 @@ Cell shown[SCREEN_ROWS][SCREEN_COLS];  // what the terminal shows, where shown_v
 bool shown_valid = false;
 
 bool started = false;
-bool on_terminal = false;
+bool drawn = false;          // on a terminal with cursor addressing: frames are drawn
 bool dialogue = false;
 int term_rows = SCREEN_ROWS, term_cols = SCREEN_COLS;
 int vis_rows = SCREEN_ROWS, vis_cols = SCREEN_COLS;  // model cells the terminal has
@@ -284,7 +288,7 @@ void place_cursor() {
 }
 
 void frame() {
-    if (!on_terminal) return;
+    if (!drawn) return;
     draw_cells();
     place_cursor();
 }
@@ -296,7 +300,8 @@ void frame() {
 uint8_t screen_start(ConsoleMode mode) {
     dialogue = mode == ConsoleMode::Dialogue;
     started = true;
-    on_terminal = tty::start(dialogue);
+    bool terminal = tty::start(dialogue);
+    drawn = terminal && termcaps::of_terminal(tty::fd()).addressing;
     measure();
     for (auto& row : model) blank(row, SCREEN_COLS, attribute(LIGHTGRAY, BLACK));
     shown_valid = false;
@@ -306,17 +311,17 @@ uint8_t screen_start(ConsoleMode mode) {
 void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
     Cell* cells = &model[row - 1][col - 1];
     for (uint8_t i = 0; i < len; ++i) cells[i] = Cell{text[i], attr};
-    if (!on_terminal)
+    if (!drawn)
         for (uint8_t i = 0; i < len; ++i) emit_glyph(text[i]);
 }
 
 void screen_line_end() {
-    if (!on_terminal) emit("\n");
+    if (!drawn) emit("\n");
 }
 
 void screen_clear(uint8_t attr) {
     for (auto& row : model) blank(row, SCREEN_COLS, attr);
-    if (!on_terminal) return;
+    if (!drawn) return;
     // Whatever was waiting to be drawn is covered by the clear.
     for (auto& row : shown) blank(row, SCREEN_COLS, attr);
     shown_valid = true;
@@ -325,7 +330,7 @@ void screen_clear(uint8_t attr) {
 }
 
 void screen_scroll(uint8_t attr) {
-    if (on_terminal) {
+    if (drawn) {
         draw_cells();  // what is pending belongs to the rows before the scroll
         set_pen(attr);
         bool region = term_rows > SCREEN_ROWS;
@@ -365,7 +370,7 @@ ScreenCell screen_cell(uint8_t row, uint8_t col) {
 void screen_end() {
     if (!started) return;
     frame();
-    if (on_terminal && !(pen_fg == PEN_DEFAULT && pen_bg == PEN_DEFAULT) && pen_fg != PEN_UNKNOWN) {
+    if (drawn && !(pen_fg == PEN_DEFAULT && pen_bg == PEN_DEFAULT) && pen_fg != PEN_UNKNOWN) {
         emit("\x1b[m");
         pen_fg = pen_bg = PEN_DEFAULT;
         tty::colours_in_use(false);

@@ -203,6 +203,8 @@ void restore() {
 
 void colours_in_use(bool in_use) { colours_changed = in_use; }
 
+int fd() { return tty_fd; }
+
 void window(int& rows, int& cols) {
     winsize ws = {};
     if (tty_fd >= 0 && ioctl(tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {

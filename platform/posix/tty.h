@@ -15,6 +15,9 @@ bool start(bool keys);
 // Rows and columns that the terminal shows.
 void window(int& rows, int& cols);
 
+// The controlling terminal, open for writing; -1 without one.
+int fd();
+
 // Writes everything, to the terminal, or to standard error when there is
 // none.
 void write_all(const uint8_t* bytes, size_t len);

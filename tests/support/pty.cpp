@@ -112,6 +112,7 @@ void PtySession::start(const std::string& program) {
     if (opts_.stdout_reader_gone) spec.out = Stream::unread();
     spec.file_size_limit = opts_.file_size_limit;
     spec.ignored_signals = opts_.ignored_signals;
+    if (!opts_.term.empty()) spec.env.push_back("TERM=" + opts_.term);
     status_ = -1;
     exit_signal_ = 0;
     pid_ = spawn(spec);

@@ -33,6 +33,9 @@ public:
         bool stdout_reader_gone = false;   // standard output a pipe that nobody reads
         long file_size_limit = -1;         // RLIMIT_FSIZE in bytes; -1 none
         std::vector<int> ignored_signals;  // ignored, as under nohup
+        // The terminal type the program is told (libvterm is an xterm);
+        // empty: the test's own.
+        std::string term = "xterm-256color";
     };
 
     PtySession(const std::string& program, const Options& opts);
