@@ -2,6 +2,7 @@
 // that model whatever the operations and whatever the terminal's size.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -20,12 +21,13 @@ std::string row_of(const ModelDump& d, int row) {
 
 // The probe in a terminal of that size, on a script written into dir.
 std::unique_ptr<PtySession> probe_in_terminal(const TempDir& dir, const std::string& script, int rows = 25,
-                                              int cols = 80) {
+                                              int cols = 80, const std::string& term = PtySession::Options{}.term) {
     write_file(dir / "script", script);
     PtySession::Options o;
     o.cwd = dir.path();
     o.rows = rows;
     o.cols = cols;
+    o.term = term;
     o.args = {"script", "dump"};
     return std::make_unique<PtySession>(PROBE_BIN, o);
 }
@@ -167,28 +169,31 @@ std::string random_script(const char* mode, unsigned seed) {
 struct Size {
     int rows, cols;
     const char* mode;
+    const char* term = "xterm-256color";   // "screen": no background colour erase
 };
 
-void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows << " " << s.mode; }
+void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows << " " << s.mode << " " << s.term; }
 
 // Runs a script in a terminal of that size; the terminal must show the
 // probe's model cell for cell, with the cursor where the model has it.
 void expect_terminal_shows_model(const std::string& script, const Size& size, const std::string& label) {
     TempDir dir;
-    auto term = probe_in_terminal(dir, script, size.rows, size.cols);
+    auto term = probe_in_terminal(dir, script, size.rows, size.cols, size.term);
     PtySession& t = *term;
     ASSERT_EQ(t.wait_exit(), 0) << label;
     ModelDump d = parse_dump(read_file(dir / "dump"));
     bool dialogue = std::string(size.mode) == "dialogue";
     int mismatches = 0;
+    // A shorter terminal shows the rows down to the cursor's.
+    int top = d.row > size.rows ? d.row - size.rows : 0;
     for (int r = 1; r <= std::min(25, size.rows); ++r) {
         for (int c = 1; c <= std::min(80, size.cols); ++c) {
             ScreenCellSeen seen = t.cell(r, c);
-            uint8_t attr = d.attr[r - 1][c - 1];
+            uint8_t attr = d.attr[top + r - 1][c - 1];
             int fg = attr & 15, bg = attr >> 4;
             int want_fg = dialogue && fg == 7 ? -1 : sgr_index(fg);
             int want_bg = dialogue && bg == 0 ? -1 : sgr_index(bg);
-            uint32_t want_ch = cp437_glyph(d.ch[r - 1][c - 1]);
+            uint32_t want_ch = cp437_glyph(d.ch[top + r - 1][c - 1]);
             if (seen.ch != want_ch || seen.fg != want_fg || seen.bg != want_bg) {
                 if (++mismatches <= 5)
                     ADD_FAILURE() << label << " row " << r << " col " << c << ": shows U+" << std::hex << seen.ch
@@ -198,7 +203,7 @@ void expect_terminal_shows_model(const std::string& script, const Size& size, co
         }
     }
     EXPECT_EQ(mismatches, 0) << label;
-    EXPECT_EQ(t.cursor_row(), std::min(d.row, std::min(25, size.rows))) << label;
+    EXPECT_EQ(t.cursor_row(), d.row - top) << label;
     EXPECT_EQ(t.cursor_col(), std::min(d.col, std::min(80, size.cols))) << label;
     EXPECT_EQ(t.pen_fg(), -1) << "colours reset at the end";
     EXPECT_EQ(t.pen_bg(), -1);
@@ -277,10 +282,14 @@ TEST_P(TerminalShowsModel, CellForCellAfterShortMovesInFewColours) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalShowsModel,
                          testing::Values(Size{25, 80, "painter"}, Size{25, 80, "dialogue"},
                                          Size{30, 100, "painter"}, Size{30, 100, "dialogue"},
-                                         Size{20, 60, "painter"}, Size{24, 80, "dialogue"}),
+                                         Size{20, 60, "painter"}, Size{24, 80, "dialogue"},
+                                         Size{30, 100, "painter", "screen"}, Size{15, 80, "painter", "screen"},
+                                         Size{24, 80, "dialogue", "screen"}),
                          [](const testing::TestParamInfo<Size>& info) {
+                             std::string term = info.param.term;
+                             for (char& ch : term) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows) + "_" +
-                                    info.param.mode;
+                                    info.param.mode + "_" + term;
                          });
 
 TEST(TerminalScroll, OnATallerTerminalOnlyRows1To25Move) {

@@ -133,6 +133,68 @@ TEST_F(InstallTerminal, ADumbTerminalGetsPlainTextAndGivesKeys) {
     expect_files_converted();
 }
 
+// A terminal of fewer than 25 rows shows the part of the screen that holds
+// the cursor, as if it had scrolled: the question when it is asked, and at
+// the end the last line, with the cursor on a fresh line below it.
+struct ShortTerminal {
+    int rows, cols;
+};
+
+void PrintTo(const ShortTerminal& s, std::ostream* os) { *os << s.cols << "x" << s.rows; }
+
+class InstallOnAShortTerminal : public InstallTerminal, public testing::WithParamInterface<ShortTerminal> {};
+
+TEST_P(InstallOnAShortTerminal, TheQuestionAndTheLastLineShow) {
+    const ShortTerminal size = GetParam();
+    PtySession::Options o;
+    o.rows = size.rows;
+    o.cols = size.cols;
+    o.cwd = dir_.path();
+    term_ = std::make_unique<PtySession>(INSTALL_BIN, o);
+    PtySession& t = *term_;
+    // The question's row is the last one shown, or row 17 where it fits.
+    int question_row = std::min(PROMPT_ROW, size.rows);
+    ASSERT_TRUE(t.wait_for_text(question_row, PROMPT)) << "the question is visible";
+    EXPECT_EQ(t.cursor_row(), question_row);
+    EXPECT_EQ(t.cursor_col(), AFTER_PROMPT);
+    EXPECT_EQ(t.row_text(question_row - 1), BANNER[size_t(PROMPT_ROW - 2)]) << "the banner runs on above it";
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(size.rows - 1), "Instalation complete.");
+    EXPECT_EQ(t.row_text(size.rows - 2), "NH.BAT created.");
+    EXPECT_EQ(t.row_text(size.rows), "");
+    EXPECT_EQ(t.cursor_row(), size.rows) << "the cursor on a fresh line, below the last one";
+    EXPECT_EQ(t.cursor_col(), 1);
+    EXPECT_EQ(t.row_text(size.rows - 8), std::string(PROMPT) + " Y") << "the answer above the report";
+    expect_files_converted();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InstallOnAShortTerminal,
+                         testing::Values(ShortTerminal{24, 80}, ShortTerminal{20, 60}, ShortTerminal{15, 80}),
+                         [](const testing::TestParamInfo<ShortTerminal>& info) {
+                             return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows);
+                         });
+
+// After a resize the terminal may hold anything outside the 80x25 screen
+// (GNU screen redraws only what it had): it is all cleared.
+TEST_F(InstallTerminal, AfterAResizeNothingIsLeftOutsideTheScreen) {
+    PtySession::Options o;
+    o.rows = 30;
+    o.cols = 100;
+    PtySession& t = start(o);
+    t.write_to_terminal("\x1b[28;3Hstale below\x1b[4;85Hstale right");
+    ASSERT_TRUE(t.wait_for_text(28, "stale below"));
+    t.resize(32, 100);
+    EXPECT_TRUE(t.wait_until([&] { return t.row_text(28).empty() && t.row_text(4).find("stale") == std::string::npos; }))
+        << "row 28: " << t.row_text(28) << "; row 4: " << t.row_text(4);
+    EXPECT_EQ(t.row_text(PROMPT_ROW), PROMPT);
+    for (int row = 1; row <= 16; ++row) EXPECT_EQ(t.row_text(row), BANNER[size_t(row - 1)]) << "row " << row;
+    EXPECT_EQ(t.cursor_row(), PROMPT_ROW);
+    EXPECT_EQ(t.cursor_col(), AFTER_PROMPT);
+    t.send("n");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST_F(InstallTerminal, NoTouchesNothing) {
     struct stat before;
     stat((dir_ / "nethack.cnf").c_str(), &before);

@@ -114,6 +114,67 @@ TEST(WayfarerTerminal, OnASmallerTerminalNothingWrapsOrScrolls) {
     EXPECT_EQ(t.cursor_col(), 1);
 }
 
+// A terminal without background colour erase (GNU screen's own type): an
+// erase there fills with the default background, so the clear must write
+// its colour into every cell instead.
+TEST(WayfarerTerminal, WithoutBackgroundColourEraseNoEraseIsSent) {
+    for (auto [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
+        PtySession::Options o;
+        o.rows = rows;
+        o.cols = cols;
+        o.term = "screen";
+        PtySession t(WAYFARER_BIN, o);
+        ASSERT_EQ(t.wait_exit(), 0);
+        for (const char* erase : {"\x1b[2J", "\x1b[J", "\x1b[0J", "\x1b[K", "\x1b[0K", "\x1b[X"})
+            EXPECT_EQ(t.output().find(erase), std::string::npos) << cols << "x" << rows;
+        EXPECT_EQ(compare_terminal(t, 25, 80), 0) << cols << "x" << rows;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 81; c <= cols; ++c) ASSERT_EQ(t.cell(r, c).bg, sgr_index(CLEAR_ATTR >> 4)) << r << "," << c;
+    }
+}
+
+// Where SGR 90-97 also set bold and a later 30-37 keeps it (the Linux
+// console), every normal colour after a bright one must clear the bold
+// first.  The output is played on a model of that rule: a character drawn
+// with a normal foreground while bold is on would show bright.
+TEST(WayfarerTerminal, NoNormalColourIsDrawnBold) {
+    PtySession t(WAYFARER_BIN, {});
+    ASSERT_EQ(t.wait_exit(), 0);
+    const std::string& out = t.output();
+    bool bold = false, bright = false;
+    int drawn_bold = 0, drawn = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            size_t end = out.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", i + 2);
+            ASSERT_NE(end, std::string::npos);
+            if (out[end] == 'm') {
+                std::string params = out.substr(i + 2, end - i - 2);
+                if (params.empty()) params = "0";
+                size_t at = 0;
+                while (at <= params.size()) {
+                    size_t semi = params.find(';', at);
+                    if (semi == std::string::npos) semi = params.size();
+                    int p = semi > at ? std::stoi(params.substr(at, semi - at)) : 0;
+                    if (p == 0) bold = bright = false;
+                    else if (p == 1) bold = true;
+                    else if (p == 22) bold = false;
+                    else if ((p >= 30 && p <= 37) || p == 39) bright = false;
+                    else if (p >= 90 && p <= 97) bold = bright = true;
+                    at = semi + 1;
+                }
+            }
+            i = end;
+        } else if (out[i] == '\x1b') {
+            ++i;  // a two-byte sequence (IND)
+        } else if (uint8_t(out[i]) >= 0x20 && (uint8_t(out[i]) & 0xC0) != 0x80) {
+            ++drawn;
+            if (bold && !bright) ++drawn_bold;
+        }
+    }
+    EXPECT_GT(drawn, 13 * 54) << "the box at least";
+    EXPECT_EQ(drawn_bold, 0) << "characters in a normal colour drawn while bold is on";
+}
+
 // The menu as plain text: the writes in their order, the positions and
 // colours dropped.
 std::string plain_menu() {

@@ -12,29 +12,44 @@
 //                   SGR: reset, then foreground f (30-37, 90-97 for the
 //                   bright colours 8-15, never bold) and background b
 //                   (40-47); 39 and 49 are the terminal's default colours.
-//                   Only the parts that change are sent later.  Indexed
+//                   Later only the parts that change are sent, or a reset
+//                   and the colours again where that is shorter.  Indexed
 //                   colours, so that a palette change recolours the screen.
+//   ESC [ 22 m      SGR 22: normal intensity, with the first normal
+//                   foreground after a bright one.  The Linux console (and
+//                   any terminal like it) shows 90-97 as bold plus the
+//                   colour, and a later 30-37 keeps the bold.  The blink
+//                   that 100-107 set there needs no SGR 25: backgrounds
+//                   are only ever 40-47.
 //   ESC [ m         SGR 0: default colours, and at the end of the program
-//   ESC [ 2 J       ED: erase the whole visible terminal, in the current
-//                   background (bce), for a clear screen
+//   ESC [ 2 J       ED: erase the whole visible terminal, for a clear screen
+//                   and after a resize, where the erase gives the colour:
+//                   the terminal has background colour erase (bce), or the
+//                   colour is its default.  Otherwise every cell is written
+//                   as a blank in the colour.
 //   ESC [ 1 ; 25 r  DECSTBM: on a terminal of more than 25 rows, confine a
 //                   scroll to rows 1-25 ...
 //   ESC D           IND: ... at the bottom row: rows move up one, the new
-//                   row is blank in the current background ...
+//                   row is blank; also how the view follows the cursor down
+//                   a terminal of fewer than 25 rows ...
 //   ESC [ r         DECSTBM: ... and give the whole terminal back.
 //
+// Capabilities: from the terminfo entry of TERM (termcaps.h).  Without
+// cursor addressing the texts go out as plain text, as without a terminal;
+// without colours no colour is sent.
+//
 // Colours: the PC numbers colours blue-first (1 blue, 4 red); SGR numbers
-// them red-first.  A dialogue starts in the terminal's own colours: the
-// model holds light grey on black (07h), and in a dialogue a light grey
+// them red-first (sgr.h).  A dialogue starts in the terminal's own colours:
+// the model holds light grey on black (07h), and in a dialogue a light grey
 // foreground shows as the terminal's default foreground and a black
 // background as its default background.  A painting shows every colour
 // as itself.
 //
-// Capabilities: from the terminfo entry of TERM (termcaps.h).  Without
-// cursor addressing the texts go out as plain text, as without a terminal.
-//
-// Size: the model stays 80x25, anchored at the top left.  On a smaller
-// terminal the cells outside it are not drawn, and nothing wraps.
+// Size: the model stays 80x25, anchored at the top left.  On a narrower
+// terminal the columns outside it are not drawn, and nothing wraps.  A
+// terminal of fewer than 25 rows shows the rows that hold the cursor, as a
+// terminal that scrolled would: the cursor's row is its last row when the
+// cursor is below it, and otherwise the view is at the top.
 //
 // Without a controlling terminal the texts go to standard error as plain
 // UTF-8, with line ends, without positions or colours.
@@ -43,6 +58,7 @@
 #include "console_posix.h"
 #include "cp437.h"
 #include "keyboard.h"
+#include "sgr.h"
 #include "termcaps.h"
 #include "tty.h"
 
@@ -54,10 +70,10 @@ constexpr int ESC_WAIT_MS = 50;    // the rest of a key sequence arrives within 
 constexpr int OUT_SIZE = 32768;    // one whole frame in any colours
 constexpr int PEN_UNKNOWN = -1;
 constexpr int PEN_DEFAULT = -2;
+constexpr int SGR_RESET = 0, SGR_NORMAL_INTENSITY = 22;
 constexpr int SGR_FG = 30, SGR_FG_BRIGHT = 90, SGR_BG = 40, SGR_FG_DEFAULT = 39, SGR_BG_DEFAULT = 49;
-
-// PC colour number to SGR colour index.
-const uint8_t SGR_INDEX[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr int FIRST_BRIGHT = 8;
+constexpr int SGR_MAX_LEN = 16;    // ESC [ 22 ; 9f ; 4b m and its like
 
 struct Cell {
     uint8_t ch;
@@ -65,22 +81,32 @@ struct Cell {
     bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
 };
 
+// A cell of the terminal whose content is not known: the model never holds
+// it, since the console never sets the blink bit.
+constexpr Cell UNKNOWN_CELL = {0, 0xFF};
+
 Cell model[SCREEN_ROWS][SCREEN_COLS];
-Cell shown[SCREEN_ROWS][SCREEN_COLS];  // what the terminal shows, where shown_valid
+// What the terminal shows, by terminal row (model row top + r), where
+// shown_valid.
+Cell shown[SCREEN_ROWS][SCREEN_COLS];
 bool shown_valid = false;
 
 bool started = false;
 bool drawn = false;          // on a terminal with cursor addressing: frames are drawn
 bool dialogue = false;
+termcaps::Caps caps = {};
 int term_rows = SCREEN_ROWS, term_cols = SCREEN_COLS;
 int vis_rows = SCREEN_ROWS, vis_cols = SCREEN_COLS;  // model cells the terminal has
+int top = 0;                 // the model row (0-based) on the terminal's first row
 
 bool clear_pending = false;
-uint8_t clear_attr = 0;
+bool resize_pending = false;
+uint8_t clear_attr = 0;      // the colours of the last clear
 
 int cursor_row = 1, cursor_col = 1;  // the model's cursor, 1-based
 
 int pen_fg = PEN_UNKNOWN, pen_bg = PEN_UNKNOWN;  // SGR state of the terminal
+uint8_t pen_attr = 0;                            // the attribute it was set for
 int at_row = -1, at_col = -1;                    // terminal cursor, 0-based; -1 unknown
 
 uint8_t out[OUT_SIZE];
@@ -105,11 +131,15 @@ void emit(const char (&s)[N]) { emit(s, N - 1); }
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+char* put_number(char* p, int n) {
+    int len = digits(n);
+    for (int i = len - 1; i >= 0; --i, n /= 10) p[i] = char('0' + n % 10);
+    return p + len;
+}
+
 void emit_number(int n) {
     char d[3];
-    int len = digits(n);
-    for (int i = len - 1; i >= 0; --i, n /= 10) d[i] = char('0' + n % 10);
-    emit(d, len);
+    emit(d, int(put_number(d, n) - d));
 }
 
 void emit_glyph(uint8_t ch) {
@@ -127,43 +157,66 @@ int glyph_len(uint8_t ch) {
 
 int fg_of(uint8_t attr) {
     uint8_t fg = attr & ATTR_FG_MASK;
-    return dialogue && fg == LIGHTGRAY ? PEN_DEFAULT : SGR_INDEX[fg];
+    return !caps.colour || (dialogue && fg == LIGHTGRAY) ? PEN_DEFAULT : SGR_INDEX[fg];
 }
 
 int bg_of(uint8_t attr) {
     uint8_t bg = uint8_t((attr & ATTR_BG_MASK) >> 4);
-    return dialogue && bg == BLACK ? PEN_DEFAULT : SGR_INDEX[bg];
+    return !caps.colour || (dialogue && bg == BLACK) ? PEN_DEFAULT : SGR_INDEX[bg];
 }
 
 bool pen_is(uint8_t attr) { return pen_fg == fg_of(attr) && pen_bg == bg_of(attr); }
 
+int fg_code(int fg) { return fg == PEN_DEFAULT ? SGR_FG_DEFAULT : fg < FIRST_BRIGHT ? SGR_FG + fg : SGR_FG_BRIGHT + fg - FIRST_BRIGHT; }
+int bg_code(int bg) { return bg == PEN_DEFAULT ? SGR_BG_DEFAULT : SGR_BG + bg; }
+bool bright(int fg) { return fg >= FIRST_BRIGHT; }
+
+// One SGR sequence, built in full so that two ways can be weighed.
+struct Sgr {
+    char s[SGR_MAX_LEN];
+    int len = 0;
+    int params = 0;
+    Sgr() { s[len++] = '\x1b', s[len++] = '['; }
+    void param(int v) {
+        if (params++ > 0) s[len++] = ';';
+        len = int(put_number(s + len, v) - s);
+    }
+    void end() { s[len++] = 'm'; }
+};
+
 void set_pen(uint8_t attr) {
     int fg = fg_of(attr), bg = bg_of(attr);
+    pen_attr = attr;
     if (fg == pen_fg && bg == pen_bg) return;
-    if (fg == PEN_DEFAULT && bg == PEN_DEFAULT) {
-        emit("\x1b[m");
-    } else {
-        bool reset = pen_fg == PEN_UNKNOWN || pen_bg == PEN_UNKNOWN;
-        emit("\x1b[");
-        bool first = true;
-        if (reset) {
-            emit("0");
-            first = false;
-        }
-        if (fg != pen_fg && !(reset && fg == PEN_DEFAULT)) {
-            if (!first) emit(";");
-            first = false;
-            emit_number(fg == PEN_DEFAULT ? SGR_FG_DEFAULT : fg < 8 ? SGR_FG + fg : SGR_FG_BRIGHT + fg - 8);
-        }
-        if (bg != pen_bg && !(reset && bg == PEN_DEFAULT)) {
-            if (!first) emit(";");
-            emit_number(bg == PEN_DEFAULT ? SGR_BG_DEFAULT : SGR_BG + bg);
-        }
-        emit("m");
+    // From a reset: every colour that is not the default.
+    Sgr reset;
+    if (fg != PEN_DEFAULT || bg != PEN_DEFAULT) reset.param(SGR_RESET);
+    if (fg != PEN_DEFAULT) reset.param(fg_code(fg));
+    if (bg != PEN_DEFAULT) reset.param(bg_code(bg));
+    reset.end();
+    const Sgr* best = &reset;
+    // From the colours set now: what changes, and the intensity that a
+    // bright foreground may have left.
+    Sgr change;
+    if (pen_fg != PEN_UNKNOWN && pen_bg != PEN_UNKNOWN) {
+        if (bright(pen_fg) && !bright(fg)) change.param(SGR_NORMAL_INTENSITY);
+        if (fg != pen_fg) change.param(fg_code(fg));
+        if (bg != pen_bg) change.param(bg_code(bg));
+        change.end();
+        if (change.len < reset.len) best = &change;
     }
+    emit(best->s, best->len);
     pen_fg = fg;
     pen_bg = bg;
     tty::colours_in_use(!(fg == PEN_DEFAULT && bg == PEN_DEFAULT));
+}
+
+// What an erase (ED, IND) leaves in a cell: a blank in the current
+// background, where the terminal erases in colour or that background is
+// the default one.
+Cell erased_cell() {
+    bool known = pen_fg != PEN_UNKNOWN && pen_bg != PEN_UNKNOWN;
+    return known && (caps.bce || pen_bg == PEN_DEFAULT) ? Cell{' ', pen_attr} : UNKNOWN_CELL;
 }
 
 // ---- Cursor -----------------------------------------------------------
@@ -207,7 +260,7 @@ void move_to(int r, int c) {
         if (shown_valid) {
             int cost = 0;
             for (int k = at_col; k < c && cost <= best; ++k) {
-                const Cell& cell = model[r][k];
+                const Cell& cell = model[top + r][k];
                 if (!(cell == shown[r][k]) || !pen_is(cell.attr)) cost = best + 1;
                 else cost += glyph_len(cell.ch);
             }
@@ -227,17 +280,23 @@ void move_to(int r, int c) {
     case CR: emit("\r"); break;
     case CRLF: emit("\r\n"); break;
     case REDRAW:
-        for (int k = at_col; k < c; ++k) emit_glyph(model[r][k].ch);
+        for (int k = at_col; k < c; ++k) emit_glyph(model[top + r][k].ch);
         break;
     }
     at_row = r;
     at_col = c;
 }
 
+// A glyph at the terminal's cursor, which moves on.
+void put_glyph(uint8_t ch) {
+    emit_glyph(ch);
+    if (++at_col >= term_cols) at_row = at_col = -1;  // the terminal may wrap
+}
+
 // ---- Frames -----------------------------------------------------------
 
-void blank(Cell* row, int n, uint8_t attr) {
-    for (int i = 0; i < n; ++i) row[i] = Cell{' ', attr};
+void blank(Cell* row, int n, Cell cell) {
+    for (int i = 0; i < n; ++i) row[i] = cell;
 }
 
 void measure() {
@@ -250,7 +309,10 @@ void measure() {
 void look_at_signals() {
     bool resized = tty::take_resized();
     bool resumed = tty::take_resumed();
-    if (resized) measure();
+    if (resized) {
+        measure();
+        resize_pending = true;
+    }
     if (resized || resumed) {
         shown_valid = false;
         at_row = at_col = -1;
@@ -258,31 +320,72 @@ void look_at_signals() {
     }
 }
 
+// The whole terminal blank in attr: an erase where it gives that colour;
+// otherwise every cell of the terminal written as a blank, since an erase
+// there would fill with the default background.
+void clear_terminal(uint8_t attr) {
+    set_pen(attr);
+    Cell left = Cell{' ', attr};
+    if (caps.bce || pen_bg == PEN_DEFAULT) {
+        emit("\x1b[2J");
+    } else {
+        for (int r = 0; r < term_rows; ++r) {
+            move_to(r, 0);
+            for (int c = 0; c < term_cols; ++c) put_glyph(' ');
+        }
+    }
+    for (auto& row : shown) blank(row, SCREEN_COLS, left);
+    shown_valid = true;
+}
+
+// The first model row that the terminal shows: the top, or the row that
+// puts the cursor on the terminal's last row.
+int view_top() { return cursor_row > vis_rows ? cursor_row - vis_rows : 0; }
+
+// The view follows the cursor down by scrolling the terminal, as the rows
+// it shows are already right; any other move draws it again.
+void follow_cursor(bool uniform) {
+    int want = view_top();
+    if (want == top) return;
+    int down = want - top;
+    top = want;
+    if (uniform || !shown_valid) return;
+    if (down < 0 || down >= vis_rows) {
+        shown_valid = false;
+        return;
+    }
+    move_to(vis_rows - 1, 0);
+    for (int i = 0; i < down; ++i) emit("\x1b" "D");
+    for (int r = 0; r + down < vis_rows; ++r)
+        for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + down][c];
+    for (int r = vis_rows - down; r < vis_rows; ++r) blank(shown[r], vis_cols, erased_cell());
+}
+
 // Sends the cells in which the model and the terminal differ.
 void draw_cells() {
     look_at_signals();
-    if (clear_pending) {
-        clear_pending = false;
-        set_pen(clear_attr);
-        emit("\x1b[2J");
+    bool cleared = clear_pending || resize_pending;
+    if (cleared) {
+        // After a resize the terminal may hold anything outside the model.
+        clear_pending = resize_pending = false;
+        clear_terminal(clear_attr);
     }
+    follow_cursor(cleared);
     for (int r = 0; r < vis_rows; ++r) {
         for (int c = 0; c < vis_cols; ++c) {
-            const Cell& cell = model[r][c];
+            const Cell& cell = model[top + r][c];
             if (shown_valid && cell == shown[r][c]) continue;
             move_to(r, c);
             set_pen(cell.attr);
-            emit_glyph(cell.ch);
+            put_glyph(cell.ch);
             shown[r][c] = cell;
-            if (++at_col >= term_cols) at_row = at_col = -1;  // the terminal may wrap
         }
     }
     shown_valid = true;
 }
 
 void place_cursor() {
-    int r = cursor_row - 1, c = cursor_col - 1;
-    if (r >= vis_rows) r = vis_rows - 1;
+    int r = cursor_row - 1 - top, c = cursor_col - 1;
     if (c >= vis_cols) c = vis_cols - 1;
     move_to(r, c);
 }
@@ -301,11 +404,13 @@ uint8_t screen_start(ConsoleMode mode) {
     dialogue = mode == ConsoleMode::Dialogue;
     started = true;
     bool terminal = tty::start(dialogue);
-    drawn = terminal && termcaps::of_terminal(tty::fd()).addressing;
+    if (terminal) caps = termcaps::of_terminal(tty::fd());
+    drawn = terminal && caps.addressing;
     measure();
-    for (auto& row : model) blank(row, SCREEN_COLS, attribute(LIGHTGRAY, BLACK));
+    clear_attr = attribute(LIGHTGRAY, BLACK);
+    for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', clear_attr});
     shown_valid = false;
-    return attribute(LIGHTGRAY, BLACK);
+    return clear_attr;
 }
 
 void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
@@ -320,11 +425,9 @@ void screen_line_end() {
 }
 
 void screen_clear(uint8_t attr) {
-    for (auto& row : model) blank(row, SCREEN_COLS, attr);
+    for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', attr});
     if (!drawn) return;
     // Whatever was waiting to be drawn is covered by the clear.
-    for (auto& row : shown) blank(row, SCREEN_COLS, attr);
-    shown_valid = true;
     clear_pending = true;
     clear_attr = attr;
 }
@@ -344,11 +447,11 @@ void screen_scroll(uint8_t attr) {
         }
         for (int r = 0; r + 1 < vis_rows; ++r)
             for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + 1][c];
-        blank(shown[vis_rows - 1], vis_cols, attr);
+        blank(shown[vis_rows - 1], vis_cols, erased_cell());
     }
     for (int r = 0; r + 1 < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c) model[r][c] = model[r + 1][c];
-    blank(model[SCREEN_ROWS - 1], SCREEN_COLS, attr);
+    blank(model[SCREEN_ROWS - 1], SCREEN_COLS, Cell{' ', attr});
 }
 
 void screen_sync(uint8_t row, uint8_t col) {

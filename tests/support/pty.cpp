@@ -147,6 +147,11 @@ void PtySession::send(const std::string& bytes) {
     (void)ignored;
 }
 
+void PtySession::write_to_terminal(const std::string& bytes) {
+    ssize_t ignored = write(slave_, bytes.data(), bytes.size());
+    (void)ignored;
+}
+
 void PtySession::signal(int sig) { kill(pid_, sig); }
 
 void PtySession::resize(int rows, int cols) {

@@ -47,6 +47,8 @@ public:
     void run_again(const std::string& program);
 
     void send(const std::string& bytes);
+    // Bytes written to the terminal by someone other than the program.
+    void write_to_terminal(const std::string& bytes);
     void signal(int sig);
     void resize(int rows, int cols);
 
