@@ -39,7 +39,8 @@ set(WAYFARER_MAIN wayfarer/main.cpp)
 set(PALETTE_SOURCES palette/palette.cpp)
 set(PALETTE_MAIN palette/main.cpp)
 set(PALETTE_POSIX_SOURCES palette/vga_model.cpp)
-set(PALETTE_POSIX_PORTS palette/ports_posix.cpp)
+# The port layer writes through the terminal layer's write.
+set(PALETTE_POSIX_PORTS palette/ports_posix.cpp platform/posix/tty.cpp)
 set(PALETTE_DOS_PORTS palette/ports_dos.cpp)
 
 foreach(list IN ITEMS FILES CONSOLE POSIX_FILES POSIX_CONSOLE POSIX_PROCESS DOS_FILES DOS_CONSOLE

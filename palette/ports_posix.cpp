@@ -6,21 +6,36 @@
 //   ESC ] 4 ; i ; rgb:rr/gg/bb ST     (ST is ESC and a backslash)
 //                   OSC 4: xterm, VTE, rxvt, tmux, ... set colour index i
 //                   (the SGR index of the text colour) to rr gg bb
+//   ESC ] 10 ; rgb:rr/gg/bb ST, ESC ] 11 ; rgb:rr/gg/bb ST
+//                   OSC 10 and 11: the terminal's default foreground and
+//                   background.  The PC shows ordinary text as colour 7 on
+//                   colour 0, so the defaults follow the entries of those
+//                   two colours, and text in the default colours changes
+//                   as it does on the PC.
+//   ESC [ m         SGR 0, after the colours and in the same write: xterm
+//                   shows a palette change on the cells already there only
+//                   when more output arrives, and this is output that
+//                   changes nothing else.
 //   ESC ] P n rrggbb
 //                   the Linux virtual console's own palette entry n (the
-//                   SGR index in one hex digit).  On any other terminal it
+//                   SGR index in one hex digit); its default colours are
+//                   entries 7 and 0 themselves.  On any other terminal it
 //                   would open a string that swallows later output, so it
 //                   goes only to a terminal on which the console keyboard
 //                   ioctl KDGKBTYPE succeeds, which is a Linux VT (built
-//                   where <linux/kd.h> exists: HAVE_LINUX_KD_H)
+//                   where <linux/kd.h> exists: HAVE_LINUX_KD_H); there
+//                   OSC 10 and 11 would show as text, so they are not sent.
 // The 6-bit DAC values are scaled to 8 bits as v * 255 / 63.  The terminal
-// is chosen by its device, not by the environment.  With no terminal
-// nothing is sent.
+// is chosen by its device, not by the environment.  Everything goes out in
+// one write when the program ends.  With no terminal nothing is sent.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "ports.h"
+#include "sgr.h"
+#include "tty.h"
 #include "vga_model.h"
 
 #if !defined(HAVE_LINUX_KD_H)
@@ -31,13 +46,32 @@
 
 namespace {
 
-// Text colour (PC numbering) to the terminal's colour index (SGR numbering).
-const uint8_t SGR_INDEX[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// ---- The terminal ---------------------------------------------------------
 
 VgaModel vga;
 enum class Terminal { Unknown, None, Xterm, LinuxConsole };
 Terminal terminal = Terminal::Unknown;
 int tty_fd = -1;
+
+enum : uint8_t { DEFAULT_FG_COLOUR = 7, DEFAULT_BG_COLOUR = 0 };
+constexpr int OSC_DEFAULT_FG = 10, OSC_DEFAULT_BG = 11;
+constexpr int OUT_SIZE = 1024;     // every sequence of a whole run
+constexpr int SEQUENCE_MAX = 32;   // the longest one sequence
+
+char out[OUT_SIZE];
+int out_len = 0;
+
+void flush() {
+    if (out_len > 0) tty::write_all(tty_fd, reinterpret_cast<const uint8_t*>(out), size_t(out_len));
+    out_len = 0;
+}
+
+void flush_at_exit() {
+    static const char SGR_RESET[] = "\x1b[m";
+    for (char c : SGR_RESET)
+        if (c) out[out_len++] = c;
+    flush();
+}
 
 void find_terminal() {
     tty_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -51,10 +85,14 @@ void find_terminal() {
 #else
     terminal = Terminal::Xterm;
 #endif
+    atexit(flush_at_exit);
 }
 
+// ---- Sequences ------------------------------------------------------------
+
+const char HEX[] = "0123456789abcdef";
+
 char* hex2(char* p, uint8_t v) {
-    static const char HEX[] = "0123456789abcdef";
     *p++ = HEX[v >> 4];
     *p++ = HEX[v & 15];
     return p;
@@ -71,32 +109,52 @@ char* decimal(char* p, uint8_t v) {
     return p;
 }
 
-// The new colour of one text colour, in the terminal's own sequence.
-void show_colour(uint8_t text_colour, DacColour c) {
-    uint8_t r = uint8_t(c.red * 255 / 63), g = uint8_t(c.green * 255 / 63), b = uint8_t(c.blue * 255 / 63);
+struct Rgb8 {
+    uint8_t r, g, b;
+};
+
+Rgb8 scaled(DacColour c) {
+    return Rgb8{uint8_t(c.red * 255 / 63), uint8_t(c.green * 255 / 63), uint8_t(c.blue * 255 / 63)};
+}
+
+char* xterm_rgb(char* p, Rgb8 c) {
+    p = hex2(text(p, "rgb:"), c.r);
+    p = hex2(text(p, "/"), c.g);
+    p = hex2(text(p, "/"), c.b);
+    return text(p, "\x1b\\");
+}
+
+// Makes room for one more sequence and returns where it goes.
+char* next_sequence() {
+    if (out_len + SEQUENCE_MAX > OUT_SIZE) flush();
+    return out + out_len;
+}
+
+// The new colour of one text colour, in the terminal's own sequences.
+void show_colour(uint8_t text_colour, DacColour colour) {
+    Rgb8 c = scaled(colour);
     uint8_t sgr = SGR_INDEX[text_colour];
-    char seq[32];
-    char* p = seq;
+    char* p = next_sequence();
     if (terminal == Terminal::LinuxConsole) {
         p = text(p, "\x1b]P");
-        *p++ = "0123456789abcdef"[sgr];
-        p = hex2(hex2(hex2(p, r), g), b);
+        *p++ = HEX[sgr];
+        p = hex2(hex2(hex2(p, c.r), c.g), c.b);
     } else {
-        p = decimal(text(p, "\x1b]4;"), sgr);
-        p = hex2(text(p, ";rgb:"), r);
-        p = hex2(text(p, "/"), g);
-        p = hex2(text(p, "/"), b);
-        p = text(p, "\x1b\\");
+        p = xterm_rgb(text(decimal(text(p, "\x1b]4;"), sgr), ";"), c);
     }
-    const char* q = seq;
-    while (q < p) {
-        ssize_t n = write(tty_fd, q, size_t(p - q));
-        if (n <= 0) return;
-        q += n;
-    }
+    out_len = int(p - out);
+}
+
+void show_default(int osc, DacColour colour) {
+    if (terminal != Terminal::Xterm) return;
+    char* p = next_sequence();
+    p = xterm_rgb(text(decimal(text(p, "\x1b]"), uint8_t(osc)), ";"), scaled(colour));
+    out_len = int(p - out);
 }
 
 }  // namespace
+
+// ---- Port writes ------------------------------------------------------------
 
 void port_write(uint16_t port, uint8_t value) {
     if (terminal == Terminal::Unknown) find_terminal();
@@ -106,4 +164,6 @@ void port_write(uint16_t port, uint8_t value) {
     if (now == vga.replaced()) return;
     for (uint8_t colour = 0; colour < VgaModel::TEXT_COLOURS; ++colour)
         if (vga.entry_of_colour(colour) == index) show_colour(colour, now);
+    if (vga.entry_of_colour(DEFAULT_FG_COLOUR) == index) show_default(OSC_DEFAULT_FG, now);
+    if (vga.entry_of_colour(DEFAULT_BG_COLOUR) == index) show_default(OSC_DEFAULT_BG, now);
 }

@@ -102,8 +102,11 @@ TEST(VgaModel, AnIndexWriteStartsTheEntryAgain) {
 
 // ---- The real program ---------------------------------------------------
 
+// Each colour index the four entries show, and the default background and
+// foreground with entries 0 and 7, as ordinary text on the PC.
 const std::vector<std::string> OSC_SEEN = {
-    "4;0;rgb:ff/ff/ff", "4;7;rgb:00/00/00", "4;11;rgb:c6/aa/00", "4;15;rgb:00/00/00",
+    "4;0;rgb:ff/ff/ff", "11;rgb:ff/ff/ff", "4;7;rgb:00/00/00", "10;rgb:00/00/00",
+    "4;11;rgb:c6/aa/00", "4;15;rgb:00/00/00",
 };
 
 TEST(PaletteTerminal, TellsTheTerminalTheFourNewColours) {
@@ -115,7 +118,8 @@ TEST(PaletteTerminal, TellsTheTerminalTheFourNewColours) {
     EXPECT_EQ(t.osc(), OSC_SEEN);
     std::string all;
     for (const auto& s : OSC_SEEN) all += "\x1b]" + s + "\x1b\\";
-    EXPECT_EQ(t.output(), all) << "nothing else reaches the terminal";
+    all += "\x1b[m";
+    EXPECT_EQ(t.output(), all) << "the colours, then an SGR 0 that makes the terminal show them; nothing else";
     EXPECT_EQ(read_file(dir / "stdout"), "");
     EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
 }

@@ -21,6 +21,9 @@ int fd();
 // Writes everything, to the terminal, or to standard error when there is
 // none.
 void write_all(const uint8_t* bytes, size_t len);
+// Writes everything to fd, going on after an interrupted write; false when
+// the file or terminal takes no more.
+bool write_all(int fd, const uint8_t* bytes, size_t len);
 
 // Keys come from standard input; true when it is a terminal that sends
 // key sequences, false for a pipe or a file, one byte a key.
