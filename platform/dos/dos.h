@@ -65,7 +65,8 @@ inline bool dos_call(DosRegs& r) {
 }
 
 // The same with DS set to another segment for the call: a vector to set,
-// a buffer to write that lies outside the program.
+// a buffer to write that lies outside the program.  The segment comes in a
+// register: a stack operand would be read after the push, two bytes off.
 inline bool dos_call_ds(DosRegs& r, uint16_t ds) {
     bool failed;
     asm volatile("pushw %%ds\n\t"
@@ -73,7 +74,7 @@ inline bool dos_call_ds(DosRegs& r, uint16_t ds) {
                  "int $0x21\n\t"
                  "popw %%ds"
                  : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
-                 : "D"(r.di), [ds] "rm"(ds)
+                 : "D"(r.di), [ds] "r"(ds)
                  : "memory");
     return failed;
 }
