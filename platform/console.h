@@ -26,9 +26,10 @@ inline constexpr uint8_t attribute(uint8_t fg, uint8_t bg) {
 }
 
 enum class ConsoleMode : uint8_t {
-    // A dialogue: keep a text display mode (any other becomes 80x25 colour
-    // text), take the colours from the cell under the cursor, read keys, and
-    // end the program with status 255 on Ctrl-Break.
+    // Both keep an 80-column text display mode, with all its rows (any other
+    // mode becomes 80x25 colour text).
+    // A dialogue: take the colours from the cell under the cursor, read keys,
+    // and end the program with status 255 on Ctrl-Break.
     Dialogue,
     // A painting: light grey on black, output only; the screen is complete
     // when the program ends.

@@ -5,20 +5,25 @@
 // BIOS calls:
 //   int 10h AH=0Fh  the display mode and the active page: the page's text
 //                   memory is where cells go, its cursor the one moved
-//   int 10h AH=00h  set mode 3 (80x25 colour text) when a dialogue starts
-//                   in a mode that is not 80-column text
+//   int 10h AH=00h  set mode 3 (80x25 colour text) when the program starts
+//                   in a mode that is not 80-column text (40 or 132
+//                   columns, graphics)
 //   int 10h AH=08h  the attribute under the cursor: a dialogue's colours
 //   int 10h AH=02h  cursor position, after every operation, so that the
 //                   cursor shows where the next text goes and DOS output
 //                   (the run-time error message) starts there
 //   int 10h AH=06h  scroll the whole screen up (AL=1 at a line end on row
-//                   25) or blank it (AL=0), filling with an attribute
+//                   25) or blank it (AL=0), filling with an attribute; the
+//                   whole screen is every row of the text mode, 43 or 50
+//                   with the 8x8 font, so that no old text stays below
 //   int 16h AH=01h  is a key waiting: the key loop polls, so that a
 //                   Ctrl-Break noted meanwhile ends the wait
 //   int 16h AH=00h  take the key: scan code in AH, character in AL
 // Memory:
 //   B800h:page start (B000h in mode 7)   the cells, character and attribute
 //   0040h:004Eh     the BIOS's start of the active page in text memory
+//   0040h:0084h     the BIOS's text rows less one (EGA and later; below
+//                   24 it is not set, and the screen has 25)
 // Vectors hooked by a dialogue (a painting hooks none):
 //   int 1Bh         the BIOS's Ctrl-Break: noted
 //   int 23h         DOS's Ctrl-C: noted, and DOS goes on (iret)
@@ -56,8 +61,8 @@ enum : uint16_t {
     SEGMENT_MONO_TEXT = 0xB000,
     SEGMENT_BIOS_DATA = 0x0040,
     BIOS_PAGE_START = 0x004E,
+    BIOS_LAST_ROW = 0x0084,
     SCREEN_TOP_LEFT = 0x0000,                   // CX of AH=06h: row 0, column 0
-    SCREEN_BOTTOM_RIGHT = (SCREEN_ROWS - 1) << 8 | (SCREEN_COLS - 1),   // DX
 };
 
 enum : uint8_t {
@@ -70,6 +75,7 @@ enum : uint8_t {
 uint16_t text_segment = SEGMENT_COLOUR_TEXT;
 uint16_t page_start;
 uint8_t page;
+uint16_t bottom_right;           // DX of AH=06h: the mode's last row, column 80
 
 uint16_t video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
@@ -83,7 +89,7 @@ uint16_t cell_offset(uint8_t row, uint8_t col) {
 }
 
 void scroll(uint8_t rows, uint8_t attr) {
-    video(uint16_t(VIDEO_SCROLL_UP << 8 | rows), uint16_t(attr << 8), SCREEN_TOP_LEFT, SCREEN_BOTTOM_RIGHT);
+    video(uint16_t(VIDEO_SCROLL_UP << 8 | rows), uint16_t(attr << 8), SCREEN_TOP_LEFT, bottom_right);
 }
 
 // ---- Ctrl-Break ---------------------------------------------------------
@@ -125,12 +131,15 @@ uint8_t screen_start(ConsoleMode mode) {
     asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : "memory");
     page = uint8_t(bx >> 8);
     uint8_t display = uint8_t(ax & MODE_NUMBER_MASK);
-    if (mode == ConsoleMode::Dialogue && !is_text_80(display)) {
+    if (!is_text_80(display)) {
         video(uint16_t(VIDEO_SET_MODE << 8 | MODE_CO80));
         display = MODE_CO80;
         page = 0;
     }
     page_start = far_read16(SEGMENT_BIOS_DATA, BIOS_PAGE_START);
+    uint8_t last_row = uint8_t(far_read16(SEGMENT_BIOS_DATA, BIOS_LAST_ROW));
+    if (last_row < SCREEN_ROWS - 1) last_row = SCREEN_ROWS - 1;
+    bottom_right = uint16_t(last_row << 8 | (SCREEN_COLS - 1));
     text_segment = display == MODE_MONO80 ? SEGMENT_MONO_TEXT : SEGMENT_COLOUR_TEXT;
     // A painting only writes: it hooks nothing and takes no colours.
     if (mode == ConsoleMode::Painter) return PAINTER_ATTRIBUTE;
@@ -140,10 +149,23 @@ uint8_t screen_start(ConsoleMode mode) {
     return uint8_t(video(uint16_t(VIDEO_READ_CELL << 8), uint16_t(page << 8)) >> 8);
 }
 
+// One string move: each byte of the text (LODSB) goes out with the
+// attribute as one cell (STOSW).  ES, the program's segment everywhere
+// else, points at text memory only inside it; the console never passes an
+// empty text, on which LOOP would run 65536 times.
 void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
-    uint16_t at = cell_offset(row, col);
-    for (uint8_t i = 0; i < len; ++i, at = uint16_t(at + CELL_BYTES))
-        far_write16(text_segment, at, uint16_t(attr << 8 | text[i]));
+    uint32_t at = cell_offset(row, col), count = len;
+    uint16_t cell = uint16_t(attr << 8);
+    asm volatile("push %%es\n\t"
+                 "mov %w[segment], %%es\n"
+                 "1:\n\t"
+                 "lodsb\n\t"
+                 "stosw\n\t"
+                 "loop 1b\n\t"
+                 "pop %%es"
+                 : "+S"(text), "+D"(at), "+c"(count), "+a"(cell)
+                 : [segment] "r"(text_segment)
+                 : "memory");
 }
 
 void screen_clear(uint8_t attr) { scroll(SCROLL_WHOLE_SCREEN, attr); }

@@ -210,6 +210,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Early ends ----------------------------------------------------------------
 
+// In the 50-row mode of a VGA (the 8x8 font) with old text on every row,
+// the installer keeps the mode and its clear covers all 50 rows.
+TEST(Install, In50RowTextTheClearCoversEveryRow) {
+    Session dos("tall");
+    dos.put(NETHACK_CNF, OLD_CNF);
+    dos.helper("TALL", {});
+    dos.keys({dos::KEY_Y});
+    dos.program("INSTALL", "INSTALL");
+    dos.helper("TALL", {1}, "TALL.SCR");
+    dos.run();
+
+    enum : uint8_t { OLD_TEXT_ATTR = 0x4E, TALL_ROWS = 50, HEAD = 3 };
+    EXPECT_EQ(dos.rc("INSTALL"), 0);
+    std::string d = dos.output("TALL.SCR");
+    ASSERT_EQ(d.size(), size_t(HEAD + TALL_ROWS * 80 * 2));
+    EXPECT_EQ(int(uint8_t(d[0])), int(TALL_ROWS)) << "the mode is kept";
+    auto row_text = [&](int r) {
+        std::string t;
+        for (int c = 0; c < 80; ++c) t += d[size_t(HEAD + ((r - 1) * 80 + c) * 2)];
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(row_text(2), "Install for Glyphix version 2.3");
+    EXPECT_EQ(row_text(PROMPT_ROW), "Do you wish to continue? [yn] (y) Y");
+    EXPECT_EQ(row_text(24), "Instalation complete.");
+    for (int r = 25; r <= TALL_ROWS; ++r) EXPECT_EQ(row_text(r), "") << "row " << r << " still holds old text";
+    int other = 0;
+    for (int i = 0; i < TALL_ROWS * 80; ++i) other += uint8_t(d[size_t(HEAD + i * 2 + 1)]) != OLD_TEXT_ATTR;
+    EXPECT_EQ(other, 0) << "every cell in the colours found under the cursor";
+    EXPECT_EQ(int(uint8_t(d[1])), 24) << "the cursor on row 25, below the last line";
+    EXPECT_EQ(int(uint8_t(d[2])), 0);
+}
+
 TEST(Install, WithoutNethackCnfShowsTheErrorAndEndsWith1) {
     Session dos("nocnf");
     run_install(dos, {dos::KEY_Y});

@@ -53,4 +53,33 @@ TEST(Wayfarer, PaintsTheMenuIn10KiBOfFreeMemory) {
     EXPECT_EQ(dos.rc("CANARY"), dos::CANARY_INTACT) << "memory past the painter's block was written";
 }
 
+// From a mode that is not 80-column text, the painter sets 80x25 colour
+// text first, as the installer does.
+struct ModeCase {
+    const char* name;
+    uint8_t mode;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class WayfarerFromMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WayfarerFromMode, SetsColourTextAndPaintsTheMenu) {
+    dos::Session dos("mode");
+    dos.setup(GetParam().mode);
+    dos.program("WAYFARER", "WAYFARER");
+    dos.screen("WAYFARER");
+    dos.run();
+
+    enum { MODE_CO80 = 0x03 };
+    EXPECT_EQ(dos.rc("WAYFARER"), 0);
+    dos::Screen s = dos.screen_dump("WAYFARER");
+    EXPECT_EQ(s.mode, MODE_CO80);
+    expect_menu(s, load_screen_fixture(FIXTURE_DIR "/wayfarer.screen"), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WayfarerFromMode,
+                         ::testing::Values(ModeCase{"Text40Columns", 0x01}, ModeCase{"Graphics13h", 0x13}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
