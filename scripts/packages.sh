@@ -25,7 +25,10 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config libncurses-dev)
 # What the tests need on top: GoogleTest, libvterm to read the terminal
 # back, clang with libFuzzer, DOSBox and mtools for the DOS programs, and
-# ncurses for the painting benchmark, and a real xterm on a virtual display
-# with ImageMagick to read its pixels (tests/support/xterm_shot.sh).
+# ncurses for the painting benchmark, a real xterm on a virtual display
+# with ImageMagick to read its pixels (tests/support/xterm_shot.sh), and
+# the distribution's kernel in QEMU with busybox for the Linux console
+# (tests/support/linux_vm.h).
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools libncurses-dev
-               xvfb xterm x11-apps xfonts-base imagemagick)
+               xvfb xterm x11-apps xfonts-base imagemagick
+               qemu-system-x86 linux-image-amd64 busybox-static)
