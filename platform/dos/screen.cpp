@@ -75,11 +75,25 @@ enum : uint8_t {
 uint16_t text_segment = SEGMENT_COLOUR_TEXT;
 uint16_t page_start;
 uint8_t page;
-uint16_t bottom_right;           // DX of AH=06h: the mode's last row, column 80
+// DX of AH=06h: the mode's last row, column 80.  Volatile, so that it is
+// read where it is used rather than kept on the stack: fewer bytes.
+volatile uint16_t bottom_right;
 
 uint16_t video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
     return ax;
+}
+
+// The calls that read fewer registers get only those: every byte of
+// WAYFARER.COM counts.
+void set_mode(uint8_t mode) {
+    uint16_t ax = uint16_t(VIDEO_SET_MODE << 8 | mode);
+    asm volatile("int $0x10" : "+a"(ax) : : "memory");
+}
+
+void set_cursor(uint16_t row_col) {
+    uint16_t ax = uint16_t(VIDEO_SET_CURSOR << 8);
+    asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t(page << 8)), "d"(row_col) : "memory");
 }
 
 bool is_text_80(uint8_t mode) { return mode == MODE_BW80 || mode == MODE_CO80 || mode == MODE_MONO80; }
@@ -132,10 +146,11 @@ uint8_t screen_start(ConsoleMode mode) {
     page = uint8_t(bx >> 8);
     uint8_t display = uint8_t(ax & MODE_NUMBER_MASK);
     if (!is_text_80(display)) {
-        video(uint16_t(VIDEO_SET_MODE << 8 | MODE_CO80));
-        display = MODE_CO80;
+        set_mode(MODE_CO80);
         page = 0;
     }
+    // display may still hold the mode found, which was not mode 7: it
+    // names the colour text segment of mode 3 as well.
     page_start = far_read16(SEGMENT_BIOS_DATA, BIOS_PAGE_START);
     uint8_t last_row = uint8_t(far_read16(SEGMENT_BIOS_DATA, BIOS_LAST_ROW));
     if (last_row < SCREEN_ROWS - 1) last_row = SCREEN_ROWS - 1;
@@ -175,7 +190,7 @@ void screen_line_end() {}
 void screen_scroll(uint8_t attr) { scroll(SCROLL_ONE_ROW, attr); }
 
 void screen_sync(uint8_t row, uint8_t col) {
-    video(uint16_t(VIDEO_SET_CURSOR << 8), uint16_t(page << 8), 0, uint16_t((row - 1) << 8 | (col - 1)));
+    set_cursor(uint16_t((row - 1) << 8 | (col - 1)));
 }
 
 // A break ends the wait; the console acts on it before it looks at the key.
