@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "screen_fixture.h"
@@ -131,6 +132,25 @@ TEST(WayfarerTerminal, WithoutBackgroundColourEraseNoEraseIsSent) {
         for (int r = 1; r <= rows; ++r)
             for (int c = 81; c <= cols; ++c) ASSERT_EQ(t.cell(r, c).bg, sgr_index(CLEAR_ATTR >> 4)) << r << "," << c;
     }
+}
+
+// A terminal type without colours (vt100): the menu's characters where
+// they belong, and no colour sent at all.
+TEST(WayfarerTerminal, WithoutColoursOnlyTheCharactersAreSent) {
+    PtySession::Options o;
+    o.term = "vt100";
+    PtySession t(WAYFARER_BIN, o);
+    ASSERT_EQ(t.wait_exit(), 0);
+    int bad = 0;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            ScreenCellSeen s = t.cell(r, c);
+            bad += s.ch != menu().at(r, c).glyph || s.fg != -1 || s.bg != -1;
+        }
+    EXPECT_EQ(bad, 0) << "cells not in the menu's character, or not in the default colours";
+    EXPECT_FALSE(std::regex_search(t.output(), std::regex("\x1b\\[[0-9;]*[1-9][0-9;]*m"))) << "a colour was sent";
+    EXPECT_EQ(t.cursor_row(), 19);
+    EXPECT_EQ(t.cursor_col(), 1);
 }
 
 // Where SGR 90-97 also set bold and a later 30-37 keeps it (the Linux
