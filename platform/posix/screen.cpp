@@ -176,7 +176,10 @@ struct Sgr {
     char s[SGR_MAX_LEN];
     int len = 0;
     int params = 0;
-    Sgr() { s[len++] = '\x1b', s[len++] = '['; }
+    Sgr() {
+        s[len++] = '\x1b';
+        s[len++] = '[';
+    }
     void param(int v) {
         if (params++ > 0) s[len++] = ';';
         len = int(put_number(s + len, v) - s);
