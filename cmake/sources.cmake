@@ -9,14 +9,24 @@
 set(FILES_SOURCES platform/textfile.cpp)
 set(CONSOLE_SOURCES platform/console.cpp)
 
-set(POSIX_FILES_SOURCES ${FILES_SOURCES} platform/posix/sysfile.cpp)
+# The byte loops of the text files and the converter: SSE2 on x86-64, where
+# every processor has it; one byte at a time on DOS and on any other
+# processor.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(POSIX_SCAN_SOURCES platform/posix/scan_sse2.cpp)
+else()
+  set(POSIX_SCAN_SOURCES platform/scan_bytes.cpp)
+endif()
+set(DOS_SCAN_SOURCES platform/scan_bytes.cpp)
+
+set(POSIX_FILES_SOURCES ${FILES_SOURCES} ${POSIX_SCAN_SOURCES} platform/posix/sysfile.cpp)
 set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
   platform/posix/screen.cpp platform/posix/termcaps.cpp platform/posix/tty.cpp platform/posix/keyboard.cpp
   platform/posix/cp437.cpp)
 # How a program starts and ends.
 set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
 
-set(DOS_FILES_SOURCES ${FILES_SOURCES} platform/dos/sysfile.cpp)
+set(DOS_FILES_SOURCES ${FILES_SOURCES} ${DOS_SCAN_SOURCES} platform/dos/sysfile.cpp)
 set(DOS_CONSOLE_SOURCES ${CONSOLE_SOURCES} platform/dos/screen.cpp)
 # Start-up and the compiler's memory functions: every .COM.
 set(DOS_RUNTIME_SOURCES platform/dos/start.S platform/dos/runtime.cpp)
@@ -25,7 +35,7 @@ set(DOS_PROCESS_SOURCES platform/dos/program.cpp platform/dos/vectors.cpp)
 
 # Bytes that a text file reads or writes in one system call.  On DOS the
 # installer's four files all live in the 64 KiB of the .COM.
-set(POSIX_TEXT_BUFFER_SIZE 65536)
+set(POSIX_TEXT_BUFFER_SIZE 262144)
 set(DOS_TEXT_BUFFER_SIZE 2048)
 
 # ---- Programs ---------------------------------------------------------------
@@ -43,7 +53,7 @@ set(PALETTE_POSIX_SOURCES palette/vga_model.cpp)
 set(PALETTE_POSIX_PORTS palette/ports_posix.cpp platform/posix/tty.cpp)
 set(PALETTE_DOS_PORTS palette/ports_dos.cpp)
 
-foreach(list IN ITEMS FILES CONSOLE POSIX_FILES POSIX_CONSOLE POSIX_PROCESS DOS_FILES DOS_CONSOLE
+foreach(list IN ITEMS FILES CONSOLE POSIX_SCAN POSIX_FILES POSIX_CONSOLE POSIX_PROCESS DOS_SCAN DOS_FILES DOS_CONSOLE
                       DOS_RUNTIME DOS_PROCESS INSTALL WAYFARER PALETTE PALETTE_POSIX)
   list(TRANSFORM ${list}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()

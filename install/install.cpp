@@ -18,9 +18,10 @@
 #include "install.h"
 
 #include "console.h"
+#include "letters.h"
 #include "program.h"
+#include "scan.h"
 #include "textfile.h"
-#include "words.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ const char NH_NEW[] = "nh.new";
 const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW};
 
 uint8_t C;          // the answer, upper-cased
-Line T;             // the line as read: what is written
-Line S;             // its normalised copy: what is decided on
+LineView T;         // the line as read: what is written
+Line S;             // its normalised copy: what the option scan reads
 bool RAWIO, BIOS, IBM;          // the options so far leave these on
 bool CONTO, CONTG, CONTM;       // the statement continues on the next line
 
@@ -102,27 +103,38 @@ static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
 static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
 static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
 
-// ---- Tests on the normalised line --------------------------------------
+// ---- Tests on the line as read ---------------------------------------------
 
+// Each gives what the test on the normalised copy would give, from the
+// bytes as read, skipping blanks and upper-casing on the way.
+
+// The normalised copy begins with p; its first byte is t.ch[from].
 template <unsigned N>
-bool matches_at(const Line& s, unsigned at, const char (&p)[N]) {
-    const unsigned n = N - 1;
-    if (at + n > s.len) return false;
-    for (unsigned i = 0; i < n; ++i)
-        if (s.ch[at + i] != uint8_t(p[i])) return false;
+bool begins_with(const LineView& t, unsigned from, const char (&p)[N]) {
+    for (unsigned k = 0, i = from; k < N - 1; ++k, ++i) {
+        while (i < t.len && t.ch[i] == ' ') ++i;
+        if (i == t.len || upper_case(t.ch[i]) != uint8_t(p[k])) return false;
+    }
     return true;
 }
 
+bool is_continued(const LineView& t) {
+    unsigned i = t.len;
+    while (i > 0 && t.ch[i - 1] == ' ') --i;
+    return i > 0 && t.ch[i - 1] == '\\';
+}
+
+// ---- The option scan on the normalised copy ----------------------------------
+
 template <unsigned N>
-bool starts_with(const Line& s, const char (&p)[N]) { return matches_at(s, 0, p); }
+bool matches_at(const Line& s, unsigned at, const char (&p)[N]) {
+    return at + (N - 1) <= s.len && __builtin_memcmp(s.ch + at, p, N - 1) == 0;
+}
 
-bool is_comment(const Line& s) { return s.len > 0 && s.ch[0] == '#'; }
-bool is_continued(const Line& s) { return s.len > 0 && s.ch[s.len - 1] == '\\'; }
-
-// What an option line says.  An option counts where it follows a comma or
-// directly follows "OPTIONS=", and its negation where "!" stands directly
-// in front of its name; a symbol option is "GRAPHICS:", "MONSTERS" or
-// "OBJECTS" anywhere.  One pass over the line finds all of these.
+// What an option line says.  An option counts where its name follows a
+// comma or directly follows "OPTIONS=", and its negation where "!" stands
+// between them; a symbol option is "GRAPHICS:", "MONSTERS" or "OBJECTS"
+// anywhere.  One pass over the line finds all of these.
 enum Option : uint8_t { OPT_IBMGRAPHICS, OPT_RAWIO, OPT_BIOS, OPTIONS_SCANNED };
 
 struct OptionLine {
@@ -131,46 +143,38 @@ struct OptionLine {
     bool symbol_option;
 };
 
-void option_at(const Line& s, unsigned at, OptionLine& found) {
-    bool negated = at < s.len && s.ch[at] == '!';
-    at += negated;
-    bool* mark = negated ? found.negated : found.set;
-    if (matches_at(s, at, "IBMGRAPHICS")) mark[OPT_IBMGRAPHICS] = true;
-    else if (matches_at(s, at, "RAWIO")) mark[OPT_RAWIO] = true;
-    else if (matches_at(s, at, "BIOS")) mark[OPT_BIOS] = true;
+const char OPTIONS_WORD[] = "OPTIONS";
+constexpr unsigned OPTIONS_WORD_LEN = sizeof OPTIONS_WORD - 1;
+
+// An option name may follow the byte at a: a comma, or the equals sign of
+// "OPTIONS=".
+bool follows_anchor(const Line& s, unsigned a) {
+    return s.ch[a] == ',' ||
+           (s.ch[a] == '=' && a >= OPTIONS_WORD_LEN && matches_at(s, a - OPTIONS_WORD_LEN, OPTIONS_WORD));
 }
 
-// Where a match can start: a comma, or the first letter of "OPTIONS=",
-// "OBJECTS", "GRAPHICS:" or "MONSTERS".
-void anchor_at(const Line& s, unsigned i, OptionLine& found) {
-    switch (s.ch[i]) {
-    case ',':
-        option_at(s, i + 1, found);
-        break;
-    case 'O':
-        if (matches_at(s, i, "OPTIONS=")) option_at(s, i + 8, found);
-        else if (matches_at(s, i, "OBJECTS")) found.symbol_option = true;
-        break;
-    case 'G':
-        if (matches_at(s, i, "GRAPHICS:")) found.symbol_option = true;
-        break;
-    case 'M':
-        if (matches_at(s, i, "MONSTERS")) found.symbol_option = true;
-        break;
+// The places that option_marks finds: where one of the three option names
+// or of the symbol words may begin.
+void mark_at(const Line& s, unsigned i, OptionLine& found) {
+    Option name;
+    if (matches_at(s, i, "IBMGRAPHICS")) name = OPT_IBMGRAPHICS;
+    else if (matches_at(s, i, "RAWIO")) name = OPT_RAWIO;
+    else if (matches_at(s, i, "BIOS")) name = OPT_BIOS;
+    else {
+        if (matches_at(s, i, "GRAPHICS:") || matches_at(s, i, "MONSTERS") || matches_at(s, i, "OBJECTS"))
+            found.symbol_option = true;
+        return;
     }
-}
-
-Word anchors(Word w) {
-    return bytes_equal(w, ',') | bytes_equal(w, 'O') | bytes_equal(w, 'G') | bytes_equal(w, 'M');
+    bool negated = i > 0 && s.ch[i - 1] == '!';
+    if (i < 1u + negated || !follows_anchor(s, i - 1 - negated)) return;
+    (negated ? found.negated : found.set)[name] = true;
 }
 
 OptionLine scan_line(const Line& s) {
     OptionLine found = {};
-    unsigned i = 0;
-    for (; i + sizeof(Word) <= s.len; i += sizeof(Word))
-        for (Word marks = anchors(load_word(s.ch + i)); marks != 0; marks &= marks - 1)
-            anchor_at(s, i + first_marked(marks), found);
-    for (; i < s.len; ++i) anchor_at(s, i, found);
+    for (unsigned base = 0; base < s.len; base += OPTION_MARK_SPAN)
+        for (uint32_t marks = option_marks(s, base); marks != 0; marks &= marks - 1)
+            mark_at(s, base + unsigned(__builtin_ctz(marks)), found);
     return found;
 }
 
@@ -187,14 +191,32 @@ void SCANOPTIONS(const OptionLine& found) {
 
 void COPYLINE() { CHECK(text_write_line(G, T)); }
 
+// S: the normalised copy of T.
+void NORMALISE() {
+    S.len = T.len;
+    // In whole spans where they fit in S; only a line of more than 191
+    // bytes does not.
+    if (T.len + COPY_SPAN <= TEXT_LINE_MAX) copy_spans(S.ch, T.ch, T.len);
+    else __builtin_memcpy(S.ch, T.ch, T.len);
+    MASSAGE(S);
+}
+
 // One line of the old configuration, by the continuation state before it.
 void CONVERTLINE() {
-    bool continued = is_continued(S);
-    bool none = !CONTO && !CONTG && !CONTM;
-    if (is_comment(S)) {
+    unsigned first = leading_blanks(T.ch, T.len);
+    uint8_t lead = first < T.len ? upper_case(T.ch[first]) : 0;
+    if (lead == '#') {
         // A comment never starts, ends or breaks a continuation.
         COPYLINE();
-    } else if (CONTO || (none && starts_with(S, "OPTIONS"))) {
+        return;
+    }
+    bool continued = is_continued(T);
+    bool none = !(CONTO | CONTG | CONTM);
+    // The normalised copy is made for the lines that the option scan
+    // reads, and for those that may start with OPTIONS.
+    bool normalised = CONTO || (none && lead == 'O');
+    if (normalised) NORMALISE();
+    if (CONTO || (normalised && matches_at(S, 0, OPTIONS_WORD))) {
         OptionLine found = scan_line(S);
         SCANOPTIONS(found);
         CONTM = false;
@@ -206,7 +228,7 @@ void CONVERTLINE() {
             CONTO = continued;
             CONTG = false;
         }
-    } else if (CONTG || (none && starts_with(S, "GRAPHICS="))) {
+    } else if (CONTG || (none && lead == 'G' && begins_with(T, first, "GRAPHICS="))) {
         CONTO = false;
         CONTM = false;
         CONTG = continued;
@@ -223,32 +245,7 @@ void CONVERTLINE() {
 // ---- The procedures ----------------------------------------------------
 
 // The parameter S hides the global S: MASSAGE works on the line it is given.
-void MASSAGE(Line& S) {
-    // Upper-casing and removing the blanks in one pass.  A machine word
-    // without a blank is upper-cased all at once; a word with blanks goes
-    // byte by byte, each byte stored upper-cased where the kept bytes end
-    // and only one that is not a blank moving that end on.
-    const unsigned len = S.len;
-    unsigned kept = 0, i = 0;
-    for (; i + sizeof(Word) <= len; i += sizeof(Word)) {
-        Word w = upper_case(load_word(S.ch + i));
-        if (bytes_equal(w, ' ') == 0) {
-            store_word(S.ch + kept, w);
-            kept += sizeof(Word);
-            continue;
-        }
-        for (unsigned k = 0; k < sizeof(Word); ++k, w >>= 8) {
-            S.ch[kept] = uint8_t(w);
-            kept += uint8_t(w) != ' ';
-        }
-    }
-    for (; i < len; ++i) {
-        uint8_t c = S.ch[i];
-        S.ch[kept] = upper_case(c);
-        kept += c != ' ';
-    }
-    S.len = uint8_t(kept);
-}
+void MASSAGE(Line& S) { normalise(S); }
 
 // The parameter S, a file name, hides the global line S.
 bool IOEXIST(const char* S) {
@@ -287,9 +284,6 @@ void UPDATECNF() {
     write_line("Scanning nethack.cnf file...");
     while (!text_at_end(F)) {
         CHECK(text_read_line(F, T));
-        S.len = T.len;
-        __builtin_memcpy(S.ch, T.ch, T.len);
-        MASSAGE(S);
         CONVERTLINE();
     }
     if (!RAWIO) CHECK(text_write_line(G, "OPTIONS=rawio"));

@@ -3,9 +3,7 @@
 // everywhere.
 #include "textfile.h"
 
-#include <stddef.h>
-
-#include "words.h"
+#include "scan.h"
 
 namespace {
 
@@ -13,28 +11,12 @@ enum : uint8_t { LF = 0x0A, CR = 0x0D, CTRL_Z = 0x1A };
 
 static_assert(TEXT_BUFFER_SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF fit in the buffer");
 
-// ---- Finding line ends -------------------------------------------------
-
-bool ends_line(uint8_t b) { return b <= CTRL_Z && (b == CR || b == LF || b == CTRL_Z); }
-
-// The first CR, LF or Ctrl-Z in [p, end), or end.
-const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
-    while (end - p >= static_cast<ptrdiff_t>(sizeof(Word))) {
-        Word w = load_word(p);
-        Word marks = bytes_equal(w, CR) | bytes_equal(w, LF) | bytes_equal(w, CTRL_Z);
-        if (marks != 0) return p + first_marked(marks);
-        p += sizeof(Word);
-    }
-    while (p < end && !ends_line(*p)) ++p;
-    return p;
-}
-
 // ---- Reading ------------------------------------------------------------
 
-// Makes the next byte available in buf.  False at the physical end of the
-// file, and on a read failure, which is kept in pending for the next read.
-bool fill(TextFile& f) {
-    if (f.pos < f.fill) return true;
+// Reads the next bytes into buf, all of whose bytes have been read.  False
+// at the physical end of the file, and on a read failure, which is kept in
+// pending for the next read.
+bool refill(TextFile& f) {
     if (f.physical_end || f.pending != IO_OK) return false;
     uint32_t got = 0;
     IoError e = sys_read(f.handle, f.buf, TEXT_BUFFER_SIZE, got);
@@ -52,6 +34,9 @@ bool fill(TextFile& f) {
     return true;
 }
 
+// Makes the next byte available in buf; false as for refill.
+inline bool fill(TextFile& f) { return f.pos < f.fill || refill(f); }
+
 IoError take_pending(TextFile& f) {
     IoError e = f.pending;
     f.pending = IO_OK;
@@ -68,6 +53,19 @@ IoError flush(TextFile& f) {
     IoError e = sys_write(f.handle, f.buf, len, stored);
     if (e != IO_OK) return e;
     return stored < len ? IO_DISK_FULL : IO_OK;
+}
+
+// Room in buf for a line of len bytes and its CR LF.
+IoError make_room(TextFile& f, uint8_t len) {
+    if (f.state != FileState::Writing) return IO_ACCESS_DENIED;
+    return f.fill + len + 2 > TEXT_BUFFER_SIZE ? flush(f) : IO_OK;
+}
+
+// The line of len bytes just copied to the end of buf gets its CR LF.
+void end_line(TextFile& f, uint8_t len) {
+    f.fill += len;
+    f.buf[f.fill++] = CR;
+    f.buf[f.fill++] = LF;
 }
 
 void reset_buffer(TextFile& f, FileState state) {
@@ -106,9 +104,29 @@ bool text_at_end(TextFile& f) {
     return f.buf[f.pos] == CTRL_Z;
 }
 
-IoError text_read_line(TextFile& f, Line& line) {
-    line.len = 0;
-    if (f.state != FileState::Reading) return IO_ACCESS_DENIED;
+IoError text_read_line(TextFile& f, LineView& line) {
+    if (f.state != FileState::Reading) {
+        line.ch = f.edge;
+        line.len = 0;
+        return IO_ACCESS_DENIED;
+    }
+    // Nearly every line lies in the buffer with its line end and the byte
+    // after that: it is handed out where it lies, with no copy.  An LF
+    // after a CR is part of the line end; a Ctrl-Z stays unread, as the
+    // input ends there.
+    const uint8_t* start = f.buf + f.pos;
+    const uint8_t* end = f.buf + f.fill;
+    const uint8_t* p = find_line_end(start, end);
+    if (end - p >= 2) {
+        uint32_t take = uint32_t(p - start);
+        line.ch = start;
+        line.len = uint8_t(take < TEXT_LINE_MAX ? take : uint32_t(TEXT_LINE_MAX));
+        uint8_t b = *p;
+        f.pos = uint32_t(p - f.buf) + (b != CTRL_Z) + (b == CR && p[1] == LF);
+        return IO_OK;
+    }
+    // The rest is gathered into edge, across refills of the buffer.
+    line.ch = f.edge;
     uint32_t len = 0;
     for (;;) {
         if (!fill(f)) {
@@ -116,19 +134,19 @@ IoError text_read_line(TextFile& f, Line& line) {
             line.len = uint8_t(len);
             return take_pending(f);
         }
-        const uint8_t* start = f.buf + f.pos;
-        const uint8_t* end = f.buf + f.fill;
-        const uint8_t* p = find_line_end(start, end);
+        start = f.buf + f.pos;
+        end = f.buf + f.fill;
+        p = find_line_end(start, end);
         // Bytes past the 255th are skipped up to the line end.
         uint32_t take = uint32_t(p - start);
         if (take > TEXT_LINE_MAX - len) take = TEXT_LINE_MAX - len;
-        __builtin_memcpy(line.ch + len, start, take);
+        __builtin_memcpy(f.edge + len, start, take);
         len += take;
         f.pos = uint32_t(p - f.buf);
         if (p == end) continue;
         line.len = uint8_t(len);
         uint8_t b = *p;
-        if (b == CTRL_Z) return IO_OK;  // stays unread: the input ends here
+        if (b == CTRL_Z) return IO_OK;
         ++f.pos;
         // CR LF is one line end.  A failure while looking for the LF
         // belongs to the next read, not to this complete line.
@@ -138,15 +156,20 @@ IoError text_read_line(TextFile& f, Line& line) {
 }
 
 IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len) {
-    if (f.state != FileState::Writing) return IO_ACCESS_DENIED;
-    if (f.fill + len + 2 > TEXT_BUFFER_SIZE) {
-        IoError e = flush(f);
-        if (e != IO_OK) return e;
-    }
+    IoError e = make_room(f, len);
+    if (e != IO_OK) return e;
     __builtin_memcpy(f.buf + f.fill, bytes, len);
-    f.fill += len;
-    f.buf[f.fill++] = CR;
-    f.buf[f.fill++] = LF;
+    end_line(f, len);
+    return IO_OK;
+}
+
+IoError text_write_line(TextFile& f, const LineView& line) {
+    IoError e = make_room(f, line.len);
+    if (e != IO_OK) return e;
+    // The spans end at most COPY_SPAN bytes past the line, in the room
+    // after buf.
+    copy_spans(f.buf + f.fill, line.ch, line.len);
+    end_line(f, line.len);
     return IO_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "ioerror.h"
+#include "scan.h"
 #include "sysfile.h"
 #include "textline.h"
 
@@ -23,7 +24,10 @@ struct TextFile {
     IoError pending;      // a read failure met by the end test, given by the next read
     uint32_t pos;         // next byte of buf to read
     uint32_t fill;        // bytes held in buf
-    uint8_t buf[TEXT_BUFFER_SIZE];
+    // A line read across the end of buf, gathered.  Each array has a span
+    // of room at its end, so that any line in it is copied in whole spans.
+    uint8_t edge[TEXT_LINE_MAX + COPY_SPAN];
+    uint8_t buf[TEXT_BUFFER_SIZE + COPY_SPAN];
 };
 
 // Names the file; opens nothing.
@@ -39,7 +43,10 @@ bool text_at_end(TextFile& f);
 // The bytes up to the next line end, at most 255 of them; the rest of a
 // longer line is skipped.  CR LF, a lone CR and a lone LF each end a line,
 // Ctrl-Z ends the line and the input, and the last line needs no line end.
-IoError text_read_line(TextFile& f, Line& line);
+// A line that lies wholly in the buffer is handed out where it lies; only
+// one that runs across the buffer's end is gathered into the file's edge.
+// Either way the view has the room after it that copy_spans needs.
+IoError text_read_line(TextFile& f, LineView& line);
 // The bytes, then CR LF.  Output reaches the disk at the latest at close.
 IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);
 // Writes what is still buffered, and makes a written file reach the disk;
@@ -69,9 +76,9 @@ IoError text_distinct(const char* const* names, uint8_t count);
 // is taken back (sysfile.h).
 IoError text_repair_rename(const char* from, const char* to);
 
-inline IoError text_write_line(TextFile& f, const Line& line) {
-    return text_write_line(f, line.ch, line.len);
-}
+// The same for a line as text_read_line hands it out, copied in whole
+// spans.
+IoError text_write_line(TextFile& f, const LineView& line);
 template <unsigned N>
 inline IoError text_write_line(TextFile& f, const char (&text)[N]) {
     static_assert(N - 1 <= TEXT_LINE_MAX, "a text fits in one line");

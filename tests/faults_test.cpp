@@ -187,7 +187,7 @@ protected:
     static void SetUpTestSuite() {
         std::vector<std::string> kept = {"# A configuration of many lines."};
         config_ = kept[0] + "\r\n";
-        for (int i = 0; config_.size() < 200000; ++i) {
+        for (int i = 0; config_.size() < 3 * TEXT_BUFFER_SIZE; ++i) {
             std::string option = "OPTIONS=name:player" + std::to_string(i) + ",time,showexp";
             std::string comment = "# comment " + std::to_string(i);
             config_ += option + "\r\n" + comment + "\r\n";

@@ -28,7 +28,7 @@ protected:
         text_bind(f, name);
         EXPECT_EQ(text_open_read(f), IO_OK);
         std::vector<std::string> lines;
-        static Line l;
+        static LineView l;
         while (!text_at_end(f)) {
             EXPECT_EQ(text_read_line(f, l), IO_OK);
             lines.emplace_back(reinterpret_cast<const char*>(l.ch), l.len);
@@ -158,7 +158,7 @@ TEST_F(Files, RenameRebindsTheFile) {
     text_bind(f, "nethack.cnf");
     ASSERT_EQ(text_rename(f, "net-cnf.bak"), IO_OK);
     ASSERT_EQ(text_open_read(f), IO_OK) << "the handle now names the new file";
-    static Line l;
+    static LineView l;
     ASSERT_EQ(text_read_line(f, l), IO_OK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.ch), l.len), "a");
     text_close(f);
@@ -252,7 +252,7 @@ TEST_F(Files, CtrlZEndsTheInputForGood) {
     static TextFile f;
     text_bind(f, "z.cnf");
     ASSERT_EQ(text_open_read(f), IO_OK);
-    static Line l;
+    static LineView l;
     ASSERT_FALSE(text_at_end(f));
     ASSERT_EQ(text_read_line(f, l), IO_OK);
     EXPECT_TRUE(text_at_end(f));

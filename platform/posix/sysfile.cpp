@@ -72,7 +72,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "words.h"
+#include "letters.h"
 
 #if !defined(HAVE_RENAMEAT2) || !defined(HAVE_ENOMEDIUM)
 #error "the build must say which Linux extras exist (cmake/posix_features.cmake)"

@@ -1,0 +1,176 @@
+// The byte loops 16 bytes at a time with SSE2, which every x86-64
+// processor has: each block is compared with every byte sought at once,
+// and the hits are taken from the block's mask.  A block may read bytes
+// beyond a line, in its storage or in the room after it, as scan.h allows;
+// only copy_spans writes beyond it, into the room its caller gives.
+#include "scan.h"
+
+#include <emmintrin.h>
+#include <stddef.h>
+
+#include "scan_bytes.h"
+
+namespace {
+
+using scan_bytes::CR;
+using scan_bytes::CTRL_Z;
+
+constexpr uint8_t LF_TO_CTRL_Z = 0x10;      // LF and Ctrl-Z differ only in this bit
+constexpr uint8_t CASE_BIT = 0x20;
+constexpr unsigned BLOCK = 16;
+
+__m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+__m128i all(uint8_t b) { return _mm_set1_epi8(char(b)); }
+__m128i eq(__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, all(b)); }
+unsigned marks(__m128i hits) { return unsigned(_mm_movemask_epi8(hits)); }
+
+constexpr unsigned MASK_BITS = 32;
+
+// The mask of the first n positions (all 32 from n = 32 on).
+uint32_t first_positions(unsigned n) {
+    unsigned k = n < MASK_BITS ? n : MASK_BITS;
+    return uint32_t((uint64_t(1) << k) - 1);
+}
+
+// ---- Line ends ----------------------------------------------------------
+
+unsigned line_ends(const uint8_t* p) {
+    __m128i v = load(p);
+    return marks(_mm_or_si128(eq(v, CR), eq(_mm_or_si128(v, all(LF_TO_CTRL_Z)), CTRL_Z)));
+}
+
+// ---- Normalising ----------------------------------------------------------
+
+// The bytes a-z: v + 1Fh puts them, and only them, at -128 to -103.
+__m128i lower_case(__m128i v) {
+    constexpr int8_t SHIFT_A_TO_MIN = int8_t(0x80 - 'a');
+    constexpr int8_t PAST_Z = int8_t(-128 + 26);
+    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(SHIFT_A_TO_MIN)), _mm_set1_epi8(PAST_Z));
+}
+
+__m128i upper_case(__m128i v, __m128i where) {
+    return _mm_xor_si128(v, _mm_and_si128(_mm_and_si128(lower_case(v), where), all(CASE_BIT)));
+}
+
+// The first n bytes of a block (all of them from n = 16 on, none for n
+// of 0 or less).
+__m128i first_bytes(int n) {
+    int k = n < int(BLOCK) ? n : int(BLOCK);
+    return _mm_cmpgt_epi8(_mm_set1_epi8(char(k)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// The lines that normalise takes in one pass of a fixed number of blocks.
+constexpr unsigned SHORT_LINE = 2 * BLOCK;
+
+// ---- Option marks -----------------------------------------------------------
+
+__m128i pair(__m128i v, __m128i next, uint8_t a, uint8_t b) { return _mm_and_si128(eq(v, a), eq(next, b)); }
+
+// The first bytes of the pairs that start in the block at p.
+uint32_t block_marks(const uint8_t* p) {
+    __m128i v = load(p), next = load(p + 1);
+    __m128i names = _mm_or_si128(_mm_or_si128(pair(v, next, 'I', 'B'), pair(v, next, 'R', 'A')), pair(v, next, 'B', 'I'));
+    __m128i words = _mm_or_si128(_mm_or_si128(pair(v, next, 'G', 'R'), pair(v, next, 'M', 'O')), pair(v, next, 'O', 'B'));
+    return marks(_mm_or_si128(names, words));
+}
+
+}  // namespace
+
+const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* const start = p;
+    // Four blocks a step: nearly every line ends within the first step.
+    for (; end - p >= ptrdiff_t(4 * BLOCK); p += 4 * BLOCK) {
+        uint64_t m = uint64_t(line_ends(p)) | uint64_t(line_ends(p + BLOCK)) << BLOCK |
+                     uint64_t(line_ends(p + 2 * BLOCK)) << 2 * BLOCK | uint64_t(line_ends(p + 3 * BLOCK)) << 3 * BLOCK;
+        if (m != 0) return p + __builtin_ctzll(m);
+    }
+    for (; end - p >= ptrdiff_t(BLOCK); p += BLOCK)
+        if (unsigned m = line_ends(p)) return p + __builtin_ctz(m);
+    if (p == end || end - start < ptrdiff_t(BLOCK)) return scan_bytes::find_line_end(p, end);
+    // The rest lies in the block that ends at end, whose bytes before p
+    // hold no line end.
+    if (unsigned m = line_ends(end - BLOCK) >> (BLOCK - unsigned(end - p))) return p + __builtin_ctz(m);
+    return end;
+}
+
+void copy_spans(uint8_t* to, const uint8_t* from, unsigned len) {
+    static_assert(COPY_SPAN == 4 * BLOCK, "a span is four blocks");
+    // The first span is copied whatever len is: the one decision is then
+    // whether a line is longer than a span, which hardly any is.
+    unsigned i = 0;
+    do {
+        __m128i a = load(from + i), b = load(from + i + BLOCK);
+        __m128i c = load(from + i + 2 * BLOCK), d = load(from + i + 3 * BLOCK);
+        store(to + i, a);
+        store(to + i + BLOCK, b);
+        store(to + i + 2 * BLOCK, c);
+        store(to + i + 3 * BLOCK, d);
+        i += COPY_SPAN;
+    } while (i < len);
+}
+
+unsigned leading_blanks(const uint8_t* p, unsigned len) {
+    // Nearly every line has its first byte that is not a blank in the
+    // first block, bytes beyond the line or not.
+    if (unsigned kept = ~marks(eq(load(p), ' ')) & 0xFFFF) {
+        unsigned first = unsigned(__builtin_ctz(kept));
+        return first < len ? first : len;
+    }
+    return len <= BLOCK ? len : scan_bytes::leading_blanks(p, BLOCK, len);
+}
+
+void normalise(Line& s) {
+    const unsigned len = s.len;
+    if (len <= SHORT_LINE) {
+        // A short line without blanks, nearly every option line, in blocks
+        // that are each upper-cased within the line and stored back whole.
+        __m128i v[SHORT_LINE / BLOCK], inside[SHORT_LINE / BLOCK];
+        unsigned blanks = 0;
+        for (unsigned k = 0; k < SHORT_LINE / BLOCK; ++k) {
+            v[k] = load(s.ch + k * BLOCK);
+            inside[k] = first_bytes(int(len) - int(k * BLOCK));
+            blanks |= marks(_mm_and_si128(eq(v[k], ' '), inside[k]));
+        }
+        if (blanks == 0) {
+            for (unsigned k = 0; k < SHORT_LINE / BLOCK; ++k) store(s.ch + k * BLOCK, upper_case(v[k], inside[k]));
+            return;
+        }
+    }
+    unsigned kept = 0, b = 0;
+    for (; b + BLOCK <= len; b += BLOCK) {
+        __m128i v = load(s.ch + b);
+        __m128i up = upper_case(v, all(0xFF));
+        unsigned blanks = marks(eq(v, ' '));
+        if (blanks == 0) {
+            store(s.ch + kept, up);
+            kept += BLOCK;
+            continue;
+        }
+        alignas(BLOCK) uint8_t bytes[BLOCK];
+        store(bytes, up);
+        for (unsigned k = 0; k < BLOCK; ++k) {
+            s.ch[kept] = bytes[k];
+            kept += (blanks >> k & 1) == 0;
+        }
+    }
+    // The last bytes, while no blank has been dropped: upper-cased in one
+    // block that stores the bytes beyond the line back as they were.
+    if (b < len && kept == b && b + BLOCK <= TEXT_LINE_MAX) {
+        __m128i v = load(s.ch + b);
+        __m128i inside = first_bytes(int(len - b));
+        if (marks(_mm_and_si128(eq(v, ' '), inside)) == 0) {
+            store(s.ch + b, upper_case(v, inside));
+            return;
+        }
+    }
+    scan_bytes::normalise(s, b, kept);
+}
+
+uint32_t option_marks(const Line& s, unsigned from) {
+    // Two blocks and the byte after them must lie in the storage.
+    if (from + 2 * BLOCK + 1 > TEXT_LINE_MAX) return scan_bytes::option_marks(s, from);
+    uint32_t pairs = block_marks(s.ch + from) | block_marks(s.ch + from + BLOCK) << BLOCK;
+    // A pair needs its second byte within the line too.
+    return pairs & first_positions(s.len - from - 1);
+}

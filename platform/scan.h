@@ -1,0 +1,42 @@
+// The byte loops that run once per byte of a file: line ends in a read
+// buffer, copies of lines, leading blanks, the normalised copy of a line,
+// and the places where the installer's option scan looks closer.  One
+// implementation per processor, chosen at link time: a vector one where
+// every processor of the family has the vector unit, and a portable one
+// byte by byte (the DOS build, and any other processor).
+#pragma once
+
+#include <stdint.h>
+
+#include "textline.h"
+
+// The first CR, LF or Ctrl-Z in [p, end), or end.  Reads nothing outside
+// [p, end).
+const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end);
+
+// The copies of lines go in whole spans of this many bytes.
+constexpr unsigned COPY_SPAN = 64;
+
+// Copies len bytes between places that do not overlap, in whole spans, at
+// least one: up to COPY_SPAN bytes after them may be read and written as
+// well, so both places must have that room.  One span holds nearly every
+// line, so a copy takes no decision on its length.
+void copy_spans(uint8_t* to, const uint8_t* from, unsigned len);
+
+// How many blanks (20h) the len bytes at p begin with.  Like copy_spans,
+// it may read into the room after them.
+unsigned leading_blanks(const uint8_t* p, unsigned len);
+
+// Letters a-z upper-cased, every blank (20h) removed, in place.  Changes
+// nothing beyond the line's length.
+void normalise(Line& s);
+
+// The positions that option_marks reports at once.
+constexpr unsigned OPTION_MARK_SPAN = 32;
+
+// Bit k set where position from + k of the normalised line s begins one of
+// the pairs "IB", "RA" and "BI" (the first bytes of the option names
+// IBMGRAPHICS, RAWIO and BIOS) or "GR", "MO" and "OB" (of the symbol words
+// GRAPHICS:, MONSTERS and OBJECTS), both bytes within the line.  Most
+// option lines name none of them, and so have no mark at all.
+uint32_t option_marks(const Line& s, unsigned from);

@@ -1,0 +1,95 @@
+// The byte loops of the platform as the build links them (the vector ones
+// on x86-64) against the same loops one byte at a time, on every length
+// and offset: line ends in bytes that end right before an unreadable page,
+// and the option marks and leading blanks of lines followed by stale bytes.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include "scan.h"
+#include "scan_bytes.h"
+
+namespace {
+
+// Bytes whose last one lies right before a page that cannot be read, so
+// that a search reading past its end faults.
+class FencedBytes {
+public:
+    explicit FencedBytes(size_t size) : page_(size_t(sysconf(_SC_PAGESIZE))) {
+        span_ = (size + page_ - 1) / page_ * page_ + page_;
+        base_ = static_cast<uint8_t*>(mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base_ + span_ - page_, page_, PROT_NONE);
+        end_ = base_ + span_ - page_;
+    }
+    ~FencedBytes() { munmap(base_, span_); }
+    uint8_t* end() const { return end_; }
+
+private:
+    size_t page_, span_;
+    uint8_t* base_;
+    uint8_t* end_;
+};
+
+TEST(Scan, LineEndsAtEveryLengthAndPlaceUpToTheEndOfReadableMemory) {
+    const uint8_t ENDS[] = {0x0D, 0x0A, 0x1A};
+    FencedBytes mem(512);
+    std::mt19937 rng(11);
+    for (unsigned len = 0; len <= 300; ++len) {
+        uint8_t* p = mem.end() - len;
+        // No line end at all, then one at every place, with bytes around it
+        // that are close to the line ends (0Bh, 1Bh, 0Ch, 2Dh ...).
+        for (int at = -1; at < int(len); ++at) {
+            for (unsigned i = 0; i < len; ++i) {
+                uint8_t b = uint8_t(rng());
+                p[i] = scan_bytes::ends_line(b) ? uint8_t(b + 1) : b;
+            }
+            if (at >= 0) p[at] = ENDS[unsigned(at) % 3];
+            ASSERT_EQ(find_line_end(p, p + len), scan_bytes::find_line_end(p, p + len)) << "length " << len << ", end at " << at;
+        }
+    }
+}
+
+TEST(Scan, OptionMarksOfEveryLengthAndStartOverStaleBytes) {
+    // Letters of the pairs and their neighbours, so that pairs and near
+    // pairs occur everywhere, the storage beyond the line included.
+    const char LETTERS[] = "IBRAGMOSX,=!";
+    std::mt19937 rng(5);
+    Line s;
+    for (int round = 0; round < 20000; ++round) {
+        for (uint8_t& b : s.ch) b = uint8_t(LETTERS[rng() % (sizeof LETTERS - 1)]);
+        s.len = uint8_t(rng() % (TEXT_LINE_MAX + 1));
+        for (unsigned from = 0; from < s.len; from += 1 + rng() % OPTION_MARK_SPAN)
+            ASSERT_EQ(option_marks(s, from), scan_bytes::option_marks(s, from))
+                << "length " << int(s.len) << ", from " << from << ": " << std::string(reinterpret_cast<char*>(s.ch), s.len);
+    }
+}
+
+TEST(Scan, LeadingBlanksOfEveryLengthWhateverFollowsTheLine) {
+    uint8_t bytes[TEXT_LINE_MAX + COPY_SPAN];
+    for (unsigned len = 0; len <= TEXT_LINE_MAX; ++len) {
+        for (unsigned blanks = 0; blanks <= len; ++blanks) {
+            // Blanks, then one byte that is not, then blanks again to the
+            // end of the room: only the line's own bytes may count.
+            for (uint8_t& b : bytes) b = ' ';
+            if (blanks < len) bytes[blanks] = 'x';
+            ASSERT_EQ(leading_blanks(bytes, len), scan_bytes::leading_blanks(bytes, 0, len))
+                << "length " << len << ", blanks " << blanks;
+        }
+    }
+}
+
+TEST(Scan, CopiesInSpansCarryExactlyTheBytes) {
+    uint8_t from[TEXT_LINE_MAX + COPY_SPAN], to[TEXT_LINE_MAX + COPY_SPAN];
+    for (unsigned len = 0; len <= TEXT_LINE_MAX; ++len) {
+        for (unsigned i = 0; i < sizeof from; ++i) from[i] = uint8_t(i * 7 + len);
+        for (uint8_t& b : to) b = 0xEE;
+        copy_spans(to, from, len);
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(to), len), std::string(reinterpret_cast<char*>(from), len))
+            << "length " << len;
+    }
+}
+
+}  // namespace
