@@ -190,20 +190,18 @@ Resolved* find(const char* given) {
 }
 
 // One pass over the directory settles every name in names that is not yet
-// settled, or all of them with again.  A directory that cannot be read to
-// its end settles nothing, and every lookup is forgotten: false, with the
-// reason in errno.
-bool look_up(const char* const* names, int count, bool again) {
+// settled; a name settled before keeps what was found then.  A directory
+// that cannot be read to its end settles nothing, and every lookup is
+// forgotten: false, with the reason in errno.
+bool look_up(const char* const* names, int count) {
     Resolved* of[REMEMBERED];
     int n = 0;
     for (int i = 0; i < count && n < REMEMBERED; ++i) {
         Resolved* r = find(names[i]);
-        if (r != nullptr && !again) continue;
-        if (r == nullptr) {
-            if (nresolved == REMEMBERED) continue;
-            r = &resolved[nresolved++];
-            copy_name(r->given, names[i]);
-        }
+        if (r != nullptr) continue;
+        if (nresolved == REMEMBERED) continue;
+        r = &resolved[nresolved++];
+        copy_name(r->given, names[i]);
         copy_name(r->actual, names[i]);
         r->entries = 0;
         of[n++] = r;
@@ -249,7 +247,7 @@ const char* resolve(const char* given) {
     if (strchr(given, '/') != nullptr) return given;
     check_directory();
     if (Resolved* r = find(given)) return r->actual;
-    look_up(&given, 1, false);  // a name left unsettled is used as given
+    look_up(&given, 1);  // a name left unsettled is used as given
     Resolved* r = find(given);
     return r != nullptr ? r->actual : given;
 }
@@ -457,13 +455,14 @@ IoError sys_distinct(const char* const* names, uint8_t count) {
     check_directory();
     IoError held = hold_directory();
     if (held != IO_OK) return held;
-    if (!look_up(names, count, true)) return dos_code(errno);
+    if (!look_up(names, count)) return dos_code(errno);
     Identity id[REMEMBERED];
     for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
         const Resolved* r = find(names[i]);
         if (r == nullptr) return IO_TOO_MANY_FILES;
         if (r->entries > 1) return IO_NAME_CLASH;
-        id[i] = identity(r->actual);
+        // A name that no entry answered to is no file: nothing to look at.
+        id[i] = r->entries == 0 ? Identity{false, 0, 0} : identity(r->actual);
         for (uint8_t k = 0; k < i; ++k)
             if (id[i].exists && id[k].exists && id[i].dev == id[k].dev && id[i].ino == id[k].ino)
                 return IO_NAME_CLASH;
