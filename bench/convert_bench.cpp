@@ -1,7 +1,16 @@
-// The converter against cat on a 64 MiB configuration of realistic lines,
-// in one run, and the installer's peak memory for 1 KiB and for 64 MiB.
+// The converter against the tools a user could reach for, each figure a
+// ratio measured in this one run: a 64 MiB configuration of realistic lines
+// converted in a tmpfs folder against `dd bs=64K` and against `grep -v`
+// copying the same bytes there; the same on disk against
+// `dd bs=64K conv=fsync`; the installer's peak memory for 1 KiB and for
+// 64 MiB; and its whole run on a 1 KiB configuration against /bin/true.
+// The rounds interleave the programs, and each figure is the median of
+// the rounds' ratios.  The installer runs as shipped, answered "y", with
+// no terminal.
 //
-//   convert_bench INSTALL [MIB]
+//   convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]
+#include <sys/statfs.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,27 +24,88 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lines as a NetHack configuration has them: comments, option lines of
-// every form (some with blanks and lower case), paths, a symbol setting
-// with its continuation now and then.
+constexpr size_t BIG_BYTES = size_t(64) << 20;
+constexpr size_t SMALL_BYTES = 1024;
+constexpr int ROUNDS = 7;          // big files: install, dd and grep in turn
+constexpr int START_ROUNDS = 301;  // the 1 KiB run against /bin/true
+constexpr long TMPFS_MAGIC_NUMBER = 0x01021994;
+
+// ---- The configuration ------------------------------------------------------
+
+// Lines as a NetHack configuration has them, mostly short: about 45%
+// option lines (some with blanks and lower case, some continued, now and
+// then a symbol option that the converter drops), comments, paths and
+// other statements, empty lines, and GRAPHICS and SYMBOLS statements with
+// their continuation lines.
 std::string make_config(size_t bytes) {
-    static const char* OPTS[] = {"time", "showexp", "!autopickup", "color", "number_pad", "!rest_on_space",
-                                 "verbose", "confirm", "safe_pet", "silent", "sortpack", "fixinv", "rawio"};
+    static const char* const OPTS[] = {"time", "showexp", "!autopickup", "color", "number_pad", "!rest_on_space",
+                                       "verbose", "confirm", "safe_pet", "silent", "sortpack", "fixinv",
+                                       "rawio", "!bios", "IBMgraphics", "standout", "nonews", "hilite_pet"};
+    constexpr unsigned NOPTS = sizeof OPTS / sizeof OPTS[0];
     std::mt19937 rng(7);
+    auto opt = [&] { return std::string(OPTS[rng() % NOPTS]); };
+    auto num = [&](unsigned n) { return std::to_string(rng() % n); };
     std::string s;
-    s.reserve(bytes + 256);
-    for (unsigned i = 0; s.size() < bytes; ++i) {
-        switch (i % 8) {
-        case 0: s += "# Settings kept from the configuration of player " + std::to_string(i); break;
-        case 1: case 2:
-            s += "OPTIONS=";
-            for (int k = 0; k < 4; ++k) s += std::string(k ? "," : "") + OPTS[rng() % 13];
+    s.reserve(bytes + 512);
+    while (s.size() < bytes) {
+        switch (rng() % 41) {
+        case 0: case 1: case 2: case 3: case 4: case 5:
+            s += "OPTIONS=" + opt() + "," + opt();
             break;
-        case 3: s += "OPTIONS=name:player" + std::to_string(i) + ",fruit:mango,packorder:\")[%?+!=/(*`0_"; break;
-        case 4: s += "  options = catname:Tabby" + std::to_string(i) + " , dogname:Rex"; break;
-        case 5: s += "HACKDIR=C:\\GAMES\\NETHACK\\LEVEL" + std::to_string(i); break;
-        case 6: s += (i % 64 == 6) ? "GRAPHICS=032 179 196 218 191 192 217 197 193 194 \\\r\n 180 195 249" : "#"; break;
-        case 7: s += "OPTIONS=monsters:abcdefghijklmnopqrstuvwxyz" ; break;
+        case 6: case 7: case 8: case 9:
+            s += "OPTIONS=" + opt() + "," + opt() + "," + opt() + "," + opt();
+            break;
+        case 10: case 11:
+            s += "OPTIONS=name:player" + num(1000) + ",fruit:mango";
+            break;
+        case 12: case 13:
+            s += "  options = catname:Tabby , dogname:Rex" + num(100);
+            break;
+        case 14: case 15: case 16:
+            s += "OPTIONS=" + opt();
+            break;
+        case 17:
+            s += "options=" + opt() + ", " + opt() + ",\\\r\n  " + opt() + "," + opt();
+            break;
+        case 18:
+            s += "OPTIONS=packorder:\")[%?+!=/(*`0_,pettype:cat";
+            break;
+        case 19:
+            s += "OPTIONS=monsters:abcdefghijklmnopqrstuvwxyz@";
+            break;
+        case 20: case 21: case 22: case 23: case 24:
+            s += "# " + opt() + " is kept from the old set-up";
+            break;
+        case 25: case 26:
+            s += "#";
+            break;
+        case 27:
+            s += "   # indented note " + num(10000);
+            break;
+        case 28: case 29: case 30:
+            break;
+        case 31: case 32:
+            s += "HACKDIR=C:\\GAMES\\NETHACK";
+            break;
+        case 33:
+            s += "LEVELS=C:\\GAMES\\NETHACK\\LEVELS" + num(10);
+            break;
+        case 34:
+            s += "SAVE=C:\\GAMES\\NETHACK\\SAVE;n";
+            break;
+        case 35:
+            s += "OPTIONS = " + opt();
+            break;
+        case 36: case 37:
+            s += "GRAPHICS=032 179 196 218 191 192 217 197 \\\r\n         193 194 180 195 249 239 \\\r\n"
+                 "         035 035 060 062";
+            break;
+        case 38: case 39:
+            s += "SYMBOLS=S_vwall:179,S_hwall:196,\\\r\n        S_tlcorn:218,S_trcorn:191";
+            break;
+        default:
+            s += "DUNGEON=032 179 196 218 191 192 217";
+            break;
         }
         s += "\r\n";
     }
@@ -46,72 +116,122 @@ void put(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-Measured install_once(const std::string& install, const fs::path& dir, const fs::path& source) {
-    fs::remove(dir / "net-cnf.bak");
-    fs::remove(dir / "nh.bat");
-    fs::copy_file(source, dir / "nethack.cnf", fs::copy_options::overwrite_existing);
+bool is_tmpfs(const fs::path& p) {
+    struct statfs st{};
+    return statfs(p.c_str(), &st) == 0 && long(st.f_type) == TMPFS_MAGIC_NUMBER;
+}
+
+// ---- The runs -----------------------------------------------------------------
+
+// A folder of its own in base, with a configuration of that size and the
+// answer.  The configuration is not kept in memory: a child starts as a
+// copy of this process, and its peak memory counts from there.
+struct Folder {
+    fs::path dir;
+    Folder(const fs::path& base, size_t bytes) {
+        dir = base / ("glyphix-bench-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        put(dir / "keys", "y");
+        put(dir / "source.cnf", make_config(bytes));
+    }
+    ~Folder() { fs::remove_all(dir); }
+};
+
+// Only the program's own run is timed: the fresh NETHACK.CNF, the removal
+// of the last run's files and of the last copy happen before.
+Measured install_once(const std::string& install, const Folder& f) {
+    for (const char* name : {"net-cnf.bak", "nh.bat", "nethack.cnf"}) fs::remove(f.dir / name);
+    fs::copy_file(f.dir / "source.cnf", f.dir / "nethack.cnf");
     Launch l;
     l.argv = {install};
-    l.cwd = dir;
-    l.stdin_path = dir / "keys";
+    l.cwd = f.dir;
+    l.stdin_path = f.dir / "keys";
+    Measured m = run_measured(l);
+    if (m.status != 0) {
+        fprintf(stderr, "install failed with status %d\n", m.status);
+        exit(1);
+    }
+    return m;
+}
+
+Measured tool_once(const Folder& f, std::vector<std::string> argv, bool output_to_copy = false) {
+    fs::remove(f.dir / "copy.cnf");
+    Launch l;
+    l.argv = std::move(argv);
+    l.cwd = f.dir;
+    l.env = {"LC_ALL=C"};
+    if (output_to_copy) l.stdout_path = f.dir / "copy.cnf";
     return run_measured(l);
 }
 
-Measured copy_once(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& source,
-                   bool to_stdout) {
-    fs::remove(dir / "copy.cnf");
-    Launch l;
-    l.argv = argv;
-    l.cwd = dir;
-    if (to_stdout) {
-        l.stdin_path = source;
-        l.stdout_path = dir / "copy.cnf";
+const std::vector<std::string> DD = {"dd", "if=source.cnf", "of=copy.cnf", "bs=64K", "status=none"};
+const std::vector<std::string> DD_FSYNC = {"dd", "if=source.cnf", "of=copy.cnf", "bs=64K", "conv=fsync", "status=none"};
+const std::vector<std::string> GREP = {"grep", "-v", "-i", "^ *GRAPHICS", "source.cnf"};
+
+struct Figures {
+    double install = 0, other = 0, ratio = 0;
+};
+
+// install and another program in turn, ROUNDS times: the median times and
+// the median of the rounds' ratios.
+template <class Other>
+Figures against(const std::string& install, const Folder& f, int rounds, Other other, long* peak = nullptr) {
+    std::vector<double> ti, to, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        Measured m = install_once(install, f);
+        double t = other().seconds;
+        ti.push_back(m.seconds);
+        to.push_back(t);
+        ratio.push_back(m.seconds / t);
+        if (peak) *peak = std::max(*peak, m.peak_kib);
     }
-    return run_measured(l);
+    return {median(ti), median(to), median(ratio)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: convert_bench INSTALL [MIB]\n");
+        fprintf(stderr, "usage: convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]\n");
         return 2;
     }
-    std::string install = fs::absolute(argv[1]);
-    size_t mib = argc > 2 ? size_t(atoi(argv[2])) : 64;
-    fs::path dir = fs::temp_directory_path() / ("glyphix-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    put(dir / "keys", "y");
-    put(dir / "big.src", make_config(mib << 20));
-    put(dir / "small.src", make_config(1024));
-
-    const int ROUNDS = 7;
-    std::vector<double> t_install, t_cat, t_dd;
-    long peak_big = 0;
-    for (int r = 0; r < ROUNDS; ++r) {
-        Measured m = install_once(install, dir, dir / "big.src");
-        if (m.status != 0) {
-            fprintf(stderr, "install failed with status %d\n", m.status);
-            return 1;
-        }
-        t_install.push_back(m.seconds);
-        peak_big = std::max(peak_big, m.peak_kib);
-        t_cat.push_back(copy_once({"cat"}, dir, dir / "big.src", true).seconds);
-        t_dd.push_back(copy_once({"dd", "if=big.src", "of=copy.cnf", "bs=64K", "status=none"}, dir, dir / "big.src",
-                                 false).seconds);
+    const std::string install = fs::absolute(argv[1]);
+    const fs::path tmpfs = argc > 3 ? fs::path(argv[3]) : fs::path("/dev/shm");
+    const fs::path disk = argc > 4 ? fs::path(argv[4]) : fs::temp_directory_path();
+    if (!is_tmpfs(tmpfs)) {
+        fprintf(stderr, "%s is not a tmpfs folder\n", tmpfs.c_str());
+        return 2;
     }
-    long peak_small = 0;
-    for (int r = 0; r < ROUNDS; ++r) peak_small = std::max(peak_small, install_once(install, dir, dir / "small.src").peak_kib);
+    long peak_big = 0, peak_small = 0;
+    Figures dd, grep, start;
+    {
+        Folder f(tmpfs, BIG_BYTES);
+        dd = against(install, f, ROUNDS, [&] { return tool_once(f, DD); }, &peak_big);
+        grep = against(install, f, ROUNDS, [&] { return tool_once(f, GREP, true); }, &peak_big);
+    }
+    {
+        Folder f(tmpfs, SMALL_BYTES);
+        Launch truth;
+        truth.argv = {"/bin/true"};
+        start = against(install, f, START_ROUNDS, [&] { return run_measured(truth); }, &peak_small);
+    }
 
-    double ti = median(t_install), tc = median(t_cat), td = median(t_dd);
-    printf("configuration            %zu MiB, %zu bytes\n", mib, size_t(fs::file_size(dir / "big.src")));
-    printf("install (convert)        %.3f s\n", ti);
-    printf("cat > new file           %.3f s   (copy_file_range: the bytes never reach cat)\n", tc);
-    printf("dd bs=64K (read, write)  %.3f s\n", td);
-    printf("install / cat            %.2f\n", ti / tc);
-    printf("install / dd             %.2f\n", ti / td);
-    printf("peak memory, 1 KiB       %ld KiB\n", peak_small);
-    printf("peak memory, %zu MiB      %ld KiB\n", mib, peak_big);
-    fs::remove_all(dir);
+    printf("configuration: %zu MiB in tmpfs (%s)\n", BIG_BYTES >> 20, tmpfs.c_str());
+    printf("install / dd bs=64K                      %5.2f   (%.3f s, %.3f s; median of %d)\n", dd.ratio,
+           dd.install, dd.other, ROUNDS);
+    printf("install / LC_ALL=C grep -v -i            %5.2f   (%.3f s, %.3f s)\n", grep.ratio, grep.install,
+           grep.other);
+    printf("peak memory, 1 KiB and 64 MiB            %ld KiB, %ld KiB\n", peak_small, peak_big);
+    printf("start-up, 1 KiB: install / /bin/true     %5.2f   (%.0f us, %.0f us; median of %d)\n", start.ratio,
+           start.install * 1e6, start.other * 1e6, START_ROUNDS);
+    if (is_tmpfs(disk)) {
+        printf("on disk: %s is tmpfs too, no figure\n", disk.c_str());
+    } else {
+        Folder f(disk, BIG_BYTES);
+        Figures d = against(install, f, ROUNDS, [&] { return tool_once(f, DD_FSYNC); });
+        printf("on disk (%s): install / dd conv=fsync   %5.2f   (%.3f s, %.3f s)\n", disk.c_str(), d.ratio,
+               d.install, d.other);
+    }
+    if (argc > 2) printf("INSTALL.COM                              %ju bytes\n", uintmax_t(fs::file_size(argv[2])));
     return 0;
 }
