@@ -187,7 +187,11 @@ std::optional<std::string> xterm(const std::string& key, Mods m) {
     if (auto letter = xterm_letter(key)) {
         bool f1_to_f4 = key.size() == 2 && key[0] == 'F';
         if (param == 1) return (f1_to_f4 ? SS3 : CSI) + std::string(1, *letter);
-        return CSI + "1" + mod + *letter;
+        std::string seq = CSI;   // built in steps: GCC 12 warns falsely (-Wrestrict) on one long sum
+        seq += '1';
+        seq += mod;
+        seq += *letter;
+        return seq;
     }
     if (auto n = xterm_number(key)) return CSI + std::to_string(*n) + mod + "~";
     return std::nullopt;
