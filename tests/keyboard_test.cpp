@@ -183,15 +183,17 @@ std::optional<int> xterm_number(const std::string& key) {
 // xterm and VTE: the modifier as the parameter 1 + Shift 1 + Alt 2 + Ctrl 4.
 std::optional<std::string> xterm(const std::string& key, Mods m) {
     int param = 1 + (m.shift ? 1 : 0) + (m.alt ? 2 : 0) + (m.ctrl ? 4 : 0);
-    std::string mod = param > 1 ? ";" + std::to_string(param) : "";
+    // Built in steps: GCC 12 warns falsely (-Wrestrict) on a sum with a
+    // one-character string in front.
+    std::string mod;
+    if (param > 1) {
+        mod = ";";
+        mod += std::to_string(param);
+    }
     if (auto letter = xterm_letter(key)) {
         bool f1_to_f4 = key.size() == 2 && key[0] == 'F';
         if (param == 1) return (f1_to_f4 ? SS3 : CSI) + std::string(1, *letter);
-        std::string seq = CSI;   // built in steps: GCC 12 warns falsely (-Wrestrict) on one long sum
-        seq += '1';
-        seq += mod;
-        seq += *letter;
-        return seq;
+        return CSI + "1" + mod + *letter;
     }
     if (auto n = xterm_number(key)) return CSI + std::to_string(*n) + mod + "~";
     return std::nullopt;
