@@ -32,3 +32,5 @@ BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config libncurses-dev)
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools libncurses-dev
                xvfb xterm x11-apps xfonts-base imagemagick
                qemu-system-x86 linux-image-amd64 busybox-static)
+# What the DOS demo needs on top of the build: DOSBox.
+DOS_DEMO_PACKAGES=(dosbox)
