@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/dosbox.sh
 
 dos=false
 build=build
@@ -52,36 +53,16 @@ fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DOS_DEMO_PACKAGES[@]}"
 
-# The helpers come with the tests, or on their own without them.
-cache="$build/CMakeCache.txt"
-if [ ! -f "$cache" ]; then
-    cmake -S . -B "$build" -DBUILD_TESTS=OFF -DBUILD_DOS_HELPERS=ON >/dev/null
-elif ! grep -qE '^(BUILD_TESTS|BUILD_DOS_HELPERS):BOOL=ON$' "$cache"; then
-    cmake -S . -B "$build" -DBUILD_DOS_HELPERS=ON >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target install_com dos_helper_keys dos_helper_screen dosdump
+build_with_helpers "$build" install_com dos_helper_keys dos_helper_screen dosdump
 build=$(cd "$build" && pwd)
 dist="$build/dist"
 helpers="$build/tests/dos/helpers"
 
 demo=$(make_demo_dir)
-ctl="$build/demo-dos"   # drive E: the batch files, the exit status, the screen dump
-rm -rf "$ctl"
-mkdir -p "$ctl"
-
+ctl="$build/demo-dos"
+dosbox_session "$ctl" "$demo" "$dist" "$helpers"
 headless=true
 [ -n "${DISPLAY:-}" ] && headless=false
-
-# DOSBox's shell has no %ERRORLEVEL%: the chain sets RC to the highest N
-# that "if errorlevel N" (at least N) lets through.
-{
-    echo "@echo off"
-    for n in $(seq 0 255); do echo "if errorlevel $n set RC=$n"; done
-    echo "echo RC=%RC%>%1"
-} | sed 's/$/\r/' >"$ctl/RC.BAT"
-
-# Y as the BIOS gives it: scan code 15h, character 59h.
-KEY_CAPITAL_Y=1559
 {
     echo "@echo off"
     $headless && echo "KEYS $KEY_CAPITAL_Y"
@@ -91,45 +72,13 @@ KEY_CAPITAL_Y=1559
     $headless || echo "pause"
 } | sed 's/$/\r/' >"$ctl/RUN.BAT"
 
-cat <<EOF | sed 's/$/\r/' >"$ctl/dosbox.conf"
-[sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[dos]
-keyboardlayout=none
-[autoexec]
-mount c "$demo"
-mount e "$ctl"
-mount p "$dist"
-mount q "$helpers"
-set PATH=Z:\\;P:\\;Q:\\
-c:
-call E:\\RUN.BAT
-exit
-EOF
-
 echo "Demo game directory: $demo (drive C: in DOSBox)"
 if $headless; then
     echo "No display: running INSTALL.COM headless, answering Y."
-    # INSTALL ends within a second; the limit is for a key that never came.
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout 60 dosbox -conf "$ctl/dosbox.conf" -noconsole >"$ctl/dosbox.log" 2>&1 || {
-        echo "DOSBox did not end properly; its log: $ctl/dosbox.log" >&2
-        exit 1
-    }
+    dosbox_run "$ctl"
 else
     echo "Running INSTALL.COM in a DOSBox window: answer it there, then press a key to close DOSBox."
-    dosbox -conf "$ctl/dosbox.conf" >"$ctl/dosbox.log" 2>&1
+    dosbox_run "$ctl" window
 fi
 
 if [ ! -f "$ctl/INSTALL.RC" ]; then

@@ -34,3 +34,7 @@ TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools 
                qemu-system-x86 linux-image-amd64 busybox-static)
 # What the DOS demo needs on top of the build: DOSBox.
 DOS_DEMO_PACKAGES=(dosbox)
+# What the picture script needs on top of the build: DOSBox, the VGA
+# font of console-data, and ImageMagick.
+PICTURE_PACKAGES=(dosbox console-data imagemagick)
+TEST_PACKAGES+=("${PICTURE_PACKAGES[@]}")

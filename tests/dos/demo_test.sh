@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The DOS demo, headless as CI runs it: scripts/demo.sh --dos on the given
 # build folder must end with errorlevel 0, print the screen that INSTALL
-# left with its last line "Instalation complete.", and list the files it
-# wrote with their sizes.
+# left, the finished dialogue ending in "Instalation complete.", and list
+# the files it wrote with their sizes.
 #   demo_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
@@ -22,6 +22,8 @@ screen_rows() { printf '%s\n' "$out" | sed -n "/^$rule\$/,/^$rule\$/p" | sed '1d
 screen=$(screen_rows)
 printf '%s\n' "$screen" | grep -qx 'Do you wish to continue? \[yn\] (y) Y' || fail "the screen shows no answer Y"
 printf '%s\n' "$screen" | grep -qx 'Instalation complete\.' || fail "the screen shows no \"Instalation complete.\""
+screen_rows | diff - <(grep -v '^#' "$source_dir/tests/fixtures/install-finished.txt") >&2 ||
+    fail "the screen is not the finished dialogue of tests/fixtures/install-finished.txt"
 for file in 'NETHACK.CNF' 'NET-CNF.BAK' 'NH.BAT +73 bytes'; do
     printf '%s\n' "$out" | grep -qE "^  $file" || fail "the listing shows no $file"
 done

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from real runs of the programs, into
+# scripts/pictures/ (or OUT):
+#
+#   scripts/pictures.sh [--build DIR] [--out OUT]
+#
+#   dos-install.png            INSTALL.COM answered Y, in DOSBox
+#   dos-wayfarer.png           WAYFARER.COM's role menu
+#   dos-wayfarer-palette.png   the same screen after PALETTE.COM
+#
+# The DOS pictures are video memory and the DAC as the test helpers read
+# them back inside DOSBox (SCREEN.COM, DAC.COM), drawn as a VGA draws
+# 80x25 text (720x400, 9x16 cells) with the VGA's own 8x16 font, as the
+# Debian package console-data ships it (default8x16, read from a VGA's
+# ROM).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+. scripts/dosbox.sh
+
+build=build
+out=scripts/pictures
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build="$2"; shift ;;
+        --out) out="$2"; shift ;;
+        *) echo "usage: scripts/pictures.sh [--build DIR] [--out OUT]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+VGA_FONT=/usr/share/consolefonts/default8x16.psf.gz
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${PICTURE_PACKAGES[@]}"
+build_with_helpers "$build" install_com wayfarer_com palette_com \
+    dos_helper_keys dos_helper_screen dos_helper_dac dosdump >/dev/null
+build=$(cd "$build" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d "$build/pictures.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/game"
+cp sample/NETHACK.CNF "$work/game/"
+
+# A picture file from a PPM: a palette PNG (lossless: the screens have
+# fewer than 256 colours) without time stamps or other metadata.
+to_png() {
+    convert "$1" -strip -define png:exclude-chunks=date,time PNG8:"$2"
+}
+
+# ---- DOS -------------------------------------------------------------------
+
+ctl="$work/dos"
+dosbox_session "$ctl" "$work/game" "$build/dist" "$build/tests/dos/helpers"
+dos_lines "@echo off" \
+    "KEYS $KEY_CAPITAL_Y" "INSTALL" 'SCREEN > E:\INSTALL.SCR' 'DAC > E:\INSTALL.DAC' \
+    "WAYFARER" 'SCREEN > E:\MENU.SCR' 'DAC > E:\MENU.DAC' \
+    "PALETTE" 'SCREEN > E:\PALETTE.SCR' 'DAC > E:\PALETTE.DAC' >"$ctl/RUN.BAT"
+dosbox_run "$ctl"
+zcat "$VGA_FONT" >"$work/vga8x16.psf"
+for shot in INSTALL:dos-install MENU:dos-wayfarer PALETTE:dos-wayfarer-palette; do
+    dump=${shot%%:*}
+    name=${shot#*:}
+    "$build/tests/dos/helpers/dosdump" picture "$ctl/$dump.SCR" "$ctl/$dump.DAC" "$work/vga8x16.psf" "$work/$name.ppm"
+    to_png "$work/$name.ppm" "$out/$name.png"
+done
+
+echo "Pictures in $out:"
+(cd "$out" && ls -l -- *.png)
