@@ -35,6 +35,7 @@ TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools 
 # What the DOS demo needs on top of the build: DOSBox.
 DOS_DEMO_PACKAGES=(dosbox)
 # What the picture script needs on top of the build: DOSBox, the VGA
-# font of console-data, and ImageMagick.
-PICTURE_PACKAGES=(dosbox console-data imagemagick)
+# font of console-data, ImageMagick, and an xterm on a virtual display
+# with its fonts.
+PICTURE_PACKAGES=(dosbox console-data imagemagick xvfb xterm x11-apps xfonts-base)
 TEST_PACKAGES+=("${PICTURE_PACKAGES[@]}")

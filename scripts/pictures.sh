@@ -7,12 +7,16 @@
 #   dos-install.png            INSTALL.COM answered Y, in DOSBox
 #   dos-wayfarer.png           WAYFARER.COM's role menu
 #   dos-wayfarer-palette.png   the same screen after PALETTE.COM
+#   terminal-install.png       install answered y, in xterm
+#   terminal-wayfarer.png      wayfarer's role menu
+#   terminal-wayfarer-palette.png  the same after palette
 #
 # The DOS pictures are video memory and the DAC as the test helpers read
 # them back inside DOSBox (SCREEN.COM, DAC.COM), drawn as a VGA draws
 # 80x25 text (720x400, 9x16 cells) with the VGA's own 8x16 font, as the
 # Debian package console-data ships it (default8x16, read from a VGA's
-# ROM).
+# ROM).  The terminal pictures are a real xterm under Xvfb
+# (tests/support/xterm_shot.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -42,7 +46,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/game"
 cp sample/NETHACK.CNF "$work/game/"
 
-# A picture file from a PPM: a palette PNG (lossless: the screens have
+# A picture file from a PPM or PNG: a palette PNG (lossless: the screens have
 # fewer than 256 colours) without time stamps or other metadata.
 to_png() {
     convert "$1" -strip -define png:exclude-chunks=date,time PNG8:"$2"
@@ -64,6 +68,27 @@ for shot in INSTALL:dos-install MENU:dos-wayfarer PALETTE:dos-wayfarer-palette; 
     "$build/tests/dos/helpers/dosdump" picture "$ctl/$dump.SCR" "$ctl/$dump.DAC" "$work/vga8x16.psf" "$work/$name.ppm"
     to_png "$work/$name.ppm" "$out/$name.png"
 done
+
+# ---- The terminal ----------------------------------------------------------
+
+# A real xterm on a virtual display, 80x25, with the 10x20 Unicode fixed
+# font of xfonts-base (box and dot glyphs included), xterm's own 16
+# colours, and the PC's light grey on black as its default colours.
+shot() {
+    local name=$1
+    shift
+    bash tests/support/xterm_shot.sh "$work/$name.shot.png" "$@" >/dev/null
+    to_png "$work/$name.shot.png" "$out/$name.png"
+}
+cp sample/NETHACK.CNF "$work/game/NETHACK.CNF"
+rm -f "$work/game/NET-CNF.BAK" "$work/game/NH.BAT"
+# With a terminal, install still reads its keys from a pipe.
+shot terminal-install sh -c 'cd "$1" && echo y | "$2"' - "$work/game" "$build/dist/install"
+shot terminal-wayfarer "$build/dist/wayfarer"
+# xterm shows new colours in cells already on the screen only when more
+# output arrives, as the shell's prompt would be: SGR 0 is the least of it.
+shot terminal-wayfarer-palette \
+    sh -c '"$1" && "$2" && printf "\033[m"' - "$build/dist/wayfarer" "$build/dist/palette"
 
 echo "Pictures in $out:"
 (cd "$out" && ls -l -- *.png)

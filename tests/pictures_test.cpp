@@ -36,24 +36,31 @@ std::string name(Rgb c) {
 }
 
 // The 16 text colours of the PC's standard palette, 6-bit DAC values 0, 15h,
-// 2Ah and 3Fh shown as v * 255 / 63 (colour 6 is brown, DAC entry 20).
-// The DOS pictures show them from DOSBox's DAC; the terminal is given the
-// same 16 colours.
+// 2Ah and 3Fh shown as v * 255 / 63 (colour 6 is brown, DAC entry 20):
+// the DOS pictures show them from DOSBox's DAC.
 const Rgb PC_COLOUR[16] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xaa}, {0x00, 0xaa, 0x00}, {0x00, 0xaa, 0xaa},
     {0xaa, 0x00, 0x00}, {0xaa, 0x00, 0xaa}, {0xaa, 0x55, 0x00}, {0xaa, 0xaa, 0xaa},
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xff}, {0x55, 0xff, 0x55}, {0x55, 0xff, 0xff},
     {0xff, 0x55, 0x55}, {0xff, 0x55, 0xff}, {0xff, 0xff, 0x55}, {0xff, 0xff, 0xff},
 };
+// xterm's own 16 colours, in the PC's order (1 blue, 4 red): what the
+// terminal pictures show for the same text colours.
+const Rgb XTERM_COLOUR[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xee}, {0x00, 0xcd, 0x00}, {0x00, 0xcd, 0xcd},
+    {0xcd, 0x00, 0x00}, {0xcd, 0x00, 0xcd}, {0xcd, 0xcd, 0x00}, {0xe5, 0xe5, 0xe5},
+    {0x7f, 0x7f, 0x7f}, {0x5c, 0x5c, 0xff}, {0x00, 0xff, 0x00}, {0x00, 0xff, 0xff},
+    {0xff, 0x00, 0x00}, {0xff, 0x00, 0xff}, {0xff, 0xff, 0x00}, {0xff, 0xff, 0xff},
+};
 enum : uint8_t { BLACK = 0, LIGHTGRAY = 7, YELLOW = 14, WHITE = 15 };
 
-// What palette makes of the four colours it changes: black shows white,
-// light grey and white show black, yellow dark gold (49, 42, 0).
-const std::map<Rgb, Rgb> PALETTE_CHANGES = {
-    {PC_COLOUR[BLACK], {0xff, 0xff, 0xff}},
-    {PC_COLOUR[LIGHTGRAY], {0x00, 0x00, 0x00}},
-    {PC_COLOUR[YELLOW], {0xc6, 0xaa, 0x00}},
-    {PC_COLOUR[WHITE], {0x00, 0x00, 0x00}},
+// What palette makes of the four text colours it changes: black shows
+// white, light grey and white show black, yellow dark gold (49, 42, 0).
+const std::map<uint8_t, Rgb> PALETTE_CHANGES = {
+    {BLACK, {0xff, 0xff, 0xff}},
+    {LIGHTGRAY, {0x00, 0x00, 0x00}},
+    {YELLOW, {0xc6, 0xaa, 0x00}},
+    {WHITE, {0x00, 0x00, 0x00}},
 };
 
 // ---- Pictures -----------------------------------------------------------------------
@@ -89,24 +96,31 @@ Picture load_png(const std::string& path) {
     return pic;
 }
 
-// The cells of one kind of picture: the whole picture is the 80x25 text
-// area, each cell w by h pixels.
-struct Cells {
+// One kind of picture: the whole picture is the 80x25 text area, each
+// cell w by h pixels, the text colours shown as colour[], and the
+// installer's dialogue in its own colours.
+struct Kind {
     const char* prefix;   // of the file names
     int w, h;
+    const Rgb* colour;
+    Rgb dialogue_fg, dialogue_bg;
 };
-// The VGA draws 80-column text in 9x16 cells.
-const Cells DOS = {"dos-", 9, 16};
-const Cells KINDS[] = {DOS};
+// The VGA draws 80-column text in 9x16 cells.  The installer writes in the
+// colours it finds, light grey on black after DOSBox starts.
+const Kind DOS = {"dos-", 9, 16, PC_COLOUR, PC_COLOUR[LIGHTGRAY], PC_COLOUR[BLACK]};
+// xterm with the 10x20 fixed font; the installer writes in the terminal's
+// default colours, set to the PC's light grey on black.
+const Kind TERMINAL = {"terminal-", 10, 20, XTERM_COLOUR, PC_COLOUR[LIGHTGRAY], PC_COLOUR[BLACK]};
+const Kind KINDS[] = {DOS, TERMINAL};
 
-std::set<Rgb> colours_of_cell(const Picture& p, const Cells& k, int row, int col) {
+std::set<Rgb> colours_of_cell(const Picture& p, const Kind& k, int row, int col) {
     std::set<Rgb> out;
     for (int y = (row - 1) * k.h; y < row * k.h; ++y)
         for (int x = (col - 1) * k.w; x < col * k.w; ++x) out.insert(p.at(x, y));
     return out;
 }
 
-std::vector<Rgb> pixels_of_cell(const Picture& p, const Cells& k, int row, int col) {
+std::vector<Rgb> pixels_of_cell(const Picture& p, const Kind& k, int row, int col) {
     std::vector<Rgb> out;
     for (int y = (row - 1) * k.h; y < row * k.h; ++y)
         for (int x = (col - 1) * k.w; x < col * k.w; ++x) out.push_back(p.at(x, y));
@@ -138,7 +152,7 @@ std::vector<std::string> finished_dialogue() {
 class Pictures : public ::testing::Test {
 protected:
     static std::string dir() { return BUILD_DIR "/pictures-test"; }
-    static std::string path(const Cells& k, const std::string& name) { return dir() + "/" + k.prefix + name + ".png"; }
+    static std::string path(const Kind& k, const std::string& name) { return dir() + "/" + k.prefix + name + ".png"; }
 
     static void SetUpTestSuite() {
         std::string cmd = "bash '" SOURCE_DIR "/scripts/pictures.sh' --build '" BUILD_DIR "' --out '" + dir() +
@@ -156,7 +170,7 @@ bool Pictures::made_ = false;
 // ---- Tests ---------------------------------------------------------------------------
 
 TEST_F(Pictures, EachIsAnEightyByTwentyFiveScreenOfItsCells) {
-    for (const Cells& k : KINDS)
+    for (const Kind& k : KINDS)
         for (const char* name : {"install", "wayfarer", "wayfarer-palette"}) {
             Picture p = load_png(path(k, name));
             EXPECT_EQ(p.width, 80 * k.w) << k.prefix << name;
@@ -166,7 +180,7 @@ TEST_F(Pictures, EachIsAnEightyByTwentyFiveScreenOfItsCells) {
 
 TEST_F(Pictures, TheMenuShowsTheFixturesColoursAndInkWhereItHasCharacters) {
     ExpectedScreen want = load_screen_fixture(FIXTURE_DIR "/wayfarer.screen");
-    for (const Cells& k : KINDS) {
+    for (const Kind& k : KINDS) {
         Picture p = load_png(path(k, "wayfarer"));
         ASSERT_EQ(p.width, 80 * k.w);
         ASSERT_EQ(p.height, 25 * k.h);
@@ -175,7 +189,7 @@ TEST_F(Pictures, TheMenuShowsTheFixturesColoursAndInkWhereItHasCharacters) {
             for (int c = 1; c <= 80; ++c) {
                 if (r == MENU_CURSOR.row && c == MENU_CURSOR.col) continue;
                 const ExpectedCell& e = want.at(r, c);
-                Rgb fg = PC_COLOUR[e.attr & 15], bg = PC_COLOUR[e.attr >> 4 & 7];
+                Rgb fg = k.colour[e.attr & 15], bg = k.colour[e.attr >> 4 & 7];
                 std::set<Rgb> expected = {bg};
                 if (e.ch != ' ') expected.insert(fg);
                 std::set<Rgb> seen = colours_of_cell(p, k, r, c);
@@ -193,9 +207,8 @@ TEST_F(Pictures, TheMenuShowsTheFixturesColoursAndInkWhereItHasCharacters) {
 
 TEST_F(Pictures, TheFinishedDialogueShowsItsTexts) {
     std::vector<std::string> rows = finished_dialogue();
-    // The installer writes in the colours it finds: light grey on black.
-    Rgb fg = PC_COLOUR[LIGHTGRAY], bg = PC_COLOUR[BLACK];
-    for (const Cells& k : KINDS) {
+    for (const Kind& k : KINDS) {
+        Rgb fg = k.dialogue_fg, bg = k.dialogue_bg;
         Picture p = load_png(path(k, "install"));
         ASSERT_EQ(p.width, 80 * k.w);
         ASSERT_EQ(p.height, 25 * k.h);
@@ -225,10 +238,12 @@ TEST_F(Pictures, TheFinishedDialogueShowsItsTexts) {
 }
 
 TEST_F(Pictures, PaletteChangesOnlyItsFourColoursAndAllOfThem) {
-    for (const Cells& k : KINDS) {
+    for (const Kind& k : KINDS) {
         Picture before = load_png(path(k, "wayfarer")), after = load_png(path(k, "wayfarer-palette"));
         ASSERT_EQ(before.width, after.width);
         ASSERT_EQ(before.height, after.height);
+        std::map<Rgb, Rgb> changes;
+        for (const auto& [colour, now] : PALETTE_CHANGES) changes[k.colour[colour]] = now;
         std::set<Rgb> changed;
         int wrong = 0;
         for (int y = 0; y < before.height; ++y)
@@ -236,9 +251,9 @@ TEST_F(Pictures, PaletteChangesOnlyItsFourColoursAndAllOfThem) {
                 // The cursor's cell may blink.
                 if (y / k.h + 1 == MENU_CURSOR.row && x / k.w + 1 == MENU_CURSOR.col) continue;
                 Rgb b = before.at(x, y), a = after.at(x, y);
-                auto change = PALETTE_CHANGES.find(b);
-                Rgb want = change == PALETTE_CHANGES.end() ? b : change->second;
-                if (change != PALETTE_CHANGES.end()) changed.insert(b);
+                auto change = changes.find(b);
+                Rgb want = change == changes.end() ? b : change->second;
+                if (change != changes.end()) changed.insert(b);
                 if (a != want && ++wrong <= 10)
                     ADD_FAILURE() << k.prefix << "wayfarer-palette: pixel " << x << "," << y << " (row "
                                   << y / k.h + 1 << ", column " << x / k.w + 1 << ") is " << name(a) << ", was "
@@ -246,7 +261,7 @@ TEST_F(Pictures, PaletteChangesOnlyItsFourColoursAndAllOfThem) {
             }
         EXPECT_EQ(wrong, 0) << k.prefix << "wayfarer-palette: pixels that palette should not have changed so";
         // The menu holds all four colours: each must have changed.
-        EXPECT_EQ(changed.size(), PALETTE_CHANGES.size()) << k.prefix << "wayfarer: not all four colours are shown";
+        EXPECT_EQ(changed.size(), changes.size()) << k.prefix << "wayfarer: not all four colours are shown";
     }
 }
 
