@@ -36,7 +36,7 @@ done
 VGA_FONT=/usr/share/consolefonts/default8x16.psf.gz
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PICTURE_PACKAGES[@]}"
-build_with_helpers "$build" install_com wayfarer_com palette_com \
+build_with_helpers "$build" installer wayfarer palette install_com wayfarer_com palette_com \
     dos_helper_keys dos_helper_screen dos_helper_dac dosdump >/dev/null
 build=$(cd "$build" && pwd)
 mkdir -p "$out"

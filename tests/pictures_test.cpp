@@ -22,6 +22,8 @@
 
 namespace {
 
+enum : int { ROWS = 25, COLUMNS = 80 };
+
 // ---- Colours -----------------------------------------------------------------------
 
 struct Rgb {
@@ -142,8 +144,8 @@ std::vector<std::string> finished_dialogue() {
     if (!in) throw std::runtime_error("no fixture install-finished.txt");
     std::vector<std::string> rows;
     for (std::string l; std::getline(in, l);)
-        if (l.empty() || l[0] != '#') rows.push_back(l + std::string(80 - l.size(), ' '));
-    if (rows.size() != 25) throw std::runtime_error("install-finished.txt has not 25 rows");
+        if (l.empty() || l[0] != '#') rows.push_back(l + std::string(COLUMNS - l.size(), ' '));
+    if (rows.size() != ROWS) throw std::runtime_error("install-finished.txt has not 25 rows");
     return rows;
 }
 
@@ -171,10 +173,10 @@ bool Pictures::made_ = false;
 
 TEST_F(Pictures, EachIsAnEightyByTwentyFiveScreenOfItsCells) {
     for (const Kind& k : KINDS)
-        for (const char* name : {"install", "wayfarer", "wayfarer-palette"}) {
-            Picture p = load_png(path(k, name));
-            EXPECT_EQ(p.width, 80 * k.w) << k.prefix << name;
-            EXPECT_EQ(p.height, 25 * k.h) << k.prefix << name;
+        for (const char* screen : {"install", "wayfarer", "wayfarer-palette"}) {
+            Picture p = load_png(path(k, screen));
+            EXPECT_EQ(p.width, COLUMNS * k.w) << k.prefix << screen;
+            EXPECT_EQ(p.height, ROWS * k.h) << k.prefix << screen;
         }
 }
 
@@ -182,11 +184,11 @@ TEST_F(Pictures, TheMenuShowsTheFixturesColoursAndInkWhereItHasCharacters) {
     ExpectedScreen want = load_screen_fixture(FIXTURE_DIR "/wayfarer.screen");
     for (const Kind& k : KINDS) {
         Picture p = load_png(path(k, "wayfarer"));
-        ASSERT_EQ(p.width, 80 * k.w);
-        ASSERT_EQ(p.height, 25 * k.h);
+        ASSERT_EQ(p.width, COLUMNS * k.w);
+        ASSERT_EQ(p.height, ROWS * k.h);
         int wrong = 0;
-        for (int r = 1; r <= 25; ++r)
-            for (int c = 1; c <= 80; ++c) {
+        for (int r = 1; r <= ROWS; ++r)
+            for (int c = 1; c <= COLUMNS; ++c) {
                 if (r == MENU_CURSOR.row && c == MENU_CURSOR.col) continue;
                 const ExpectedCell& e = want.at(r, c);
                 Rgb fg = k.colour[e.attr & 15], bg = k.colour[e.attr >> 4 & 7];
@@ -210,15 +212,15 @@ TEST_F(Pictures, TheFinishedDialogueShowsItsTexts) {
     for (const Kind& k : KINDS) {
         Rgb fg = k.dialogue_fg, bg = k.dialogue_bg;
         Picture p = load_png(path(k, "install"));
-        ASSERT_EQ(p.width, 80 * k.w);
-        ASSERT_EQ(p.height, 25 * k.h);
+        ASSERT_EQ(p.width, COLUMNS * k.w);
+        ASSERT_EQ(p.height, ROWS * k.h);
         // Ink exactly where a character stands, and the same character
         // always drawn the same: different characters look different.
         std::map<char, std::vector<Rgb>> look;
         std::map<std::vector<Rgb>, char> owner;
         int wrong = 0;
-        for (int r = 1; r <= 25; ++r)
-            for (int c = 1; c <= 80; ++c) {
+        for (int r = 1; r <= ROWS; ++r)
+            for (int c = 1; c <= COLUMNS; ++c) {
                 if (r == INSTALL_CURSOR.row && c == INSTALL_CURSOR.col) continue;
                 char ch = rows[size_t(r - 1)][size_t(c - 1)];
                 std::set<Rgb> expected = {bg};

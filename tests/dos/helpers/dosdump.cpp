@@ -33,7 +33,8 @@ enum : int {
     SCREEN_DUMP_BYTES = SCREEN_BYTES + 3,   // + cursor row, cursor column, mode
     DAC_ENTRIES = 256,
     DAC_DUMP_BYTES = DAC_ENTRIES * 3,
-    DAC_MAX = 63,
+    DAC_MAX = 63,     // 6 bits a colour component
+    PIXEL_MAX = 255,  // 8 bits in the picture
     GLYPH_WIDTH = 8,
     GLYPH_HEIGHT = 16,
     CELL_WIDTH = 9,   // the VGA's 9-dot character clock in the 80-column text modes
@@ -97,6 +98,7 @@ struct Font {
 };
 
 enum : uint8_t { PSF1_MAGIC0 = 0x36, PSF1_MAGIC1 = 0x04, PSF1_MODE512 = 0x01, PSF1_MODEHASTAB = 0x02, PSF1_MODESEQ = 0x04 };
+enum : size_t { PSF1_HEADER = 4, PSF2_HEADER_MIN = 32, PSF1_GLYPHS = 256, PSF1_GLYPHS_512 = 512 };
 enum : uint16_t { PSF1_SEPARATOR = 0xFFFF, PSF1_START_SEQUENCE = 0xFFFE };
 enum : uint32_t { PSF2_MAGIC = 0x864AB572, PSF2_HAS_UNICODE_TABLE = 0x01 };
 enum : uint8_t { PSF2_SEPARATOR = 0xFF, PSF2_START_SEQUENCE = 0xFE };
@@ -110,21 +112,23 @@ Font load_font(const std::string& path) {
     std::string f = read_file(path);
     Font font;
     size_t count, height, width, header, stride;
-    bool table;
-    if (f.size() >= 4 && uint8_t(f[0]) == PSF1_MAGIC0 && uint8_t(f[1]) == PSF1_MAGIC1) {
+    bool table, psf1;
+    if (f.size() >= PSF1_HEADER && uint8_t(f[0]) == PSF1_MAGIC0 && uint8_t(f[1]) == PSF1_MAGIC1) {
         uint8_t mode = uint8_t(f[2]);
-        count = mode & PSF1_MODE512 ? 512 : 256;
+        count = mode & PSF1_MODE512 ? PSF1_GLYPHS_512 : PSF1_GLYPHS;
         height = stride = uint8_t(f[3]);
         width = GLYPH_WIDTH;
-        header = 4;
+        header = PSF1_HEADER;
         table = mode & (PSF1_MODEHASTAB | PSF1_MODESEQ);
-    } else if (f.size() >= 32 && le32(f, 0) == PSF2_MAGIC) {
+        psf1 = true;
+    } else if (f.size() >= PSF2_HEADER_MIN && le32(f, 0) == PSF2_MAGIC) {
         header = le32(f, 8);
         table = le32(f, 12) & PSF2_HAS_UNICODE_TABLE;
         count = le32(f, 16);
         stride = le32(f, 20);
         height = le32(f, 24);
         width = le32(f, 28);
+        psf1 = false;
     } else {
         throw std::runtime_error(path + " is no PSF font (a compressed one must be unpacked first)");
     }
@@ -136,7 +140,6 @@ Font load_font(const std::string& path) {
         font.glyphs.emplace_back(f.begin() + long(header + g * stride), f.begin() + long(header + (g + 1) * stride));
     if (!table) return font;
     font.unicode.resize(count);
-    bool psf1 = header == 4;
     for (size_t g = 0; g < count && at < f.size(); ++g) {
         bool in_sequence = false;
         for (;;) {
@@ -193,7 +196,7 @@ struct Rgb {
 
 Rgb text_colour(const std::string& dac, uint8_t colour) {
     size_t at = size_t(ATTRIBUTE_PALETTE[colour & 15]) * 3;
-    auto scale = [&](size_t i) { return uint8_t((uint8_t(dac[at + i]) & DAC_MAX) * 255 / DAC_MAX); };
+    auto scale = [&](size_t i) { return uint8_t((uint8_t(dac[at + i]) & DAC_MAX) * PIXEL_MAX / DAC_MAX); };
     return {scale(0), scale(1), scale(2)};
 }
 
@@ -217,7 +220,7 @@ void write_picture(const std::string& screen, const std::string& dac, const Font
             }
         }
     std::ofstream out(out_path, std::ios::binary);
-    out << "P6\n" << width << ' ' << height << "\n255\n";
+    out << "P6\n" << width << ' ' << height << '\n' << int(PIXEL_MAX) << '\n';
     for (const Rgb& p : pixels) out << char(p.r) << char(p.g) << char(p.b);
     if (!out) throw std::runtime_error("cannot write " + out_path);
 }
