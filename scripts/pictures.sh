@@ -13,10 +13,10 @@
 #
 # The DOS pictures are video memory and the DAC as the test helpers read
 # them back inside DOSBox (SCREEN.COM, DAC.COM), drawn as a VGA draws
-# 80x25 text (720x400, 9x16 cells) with the VGA's own 8x16 font, as the
-# Debian package console-data ships it (default8x16, read from a VGA's
-# ROM).  The terminal pictures are a real xterm under Xvfb
-# (tests/support/xterm_shot.sh).
+# 80x25 text (720x400, 9x16 cells) with a VGA's 8x16 font: default8x16
+# of the Debian package console-data, which its documentation says was
+# read from a VGA card.  The terminal pictures are a real xterm under
+# Xvfb (tests/support/xterm_shot.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
