@@ -85,10 +85,7 @@ rm -f "$work/game/NET-CNF.BAK" "$work/game/NH.BAT"
 # With a terminal, install still reads its keys from a pipe.
 shot terminal-install sh -c 'cd "$1" && echo y | "$2"' - "$work/game" "$build/dist/install"
 shot terminal-wayfarer "$build/dist/wayfarer"
-# xterm shows new colours in cells already on the screen only when more
-# output arrives, as the shell's prompt would be: SGR 0 is the least of it.
-shot terminal-wayfarer-palette \
-    sh -c '"$1" && "$2" && printf "\033[m"' - "$build/dist/wayfarer" "$build/dist/palette"
+shot terminal-wayfarer-palette sh -c '"$1" && "$2"' - "$build/dist/wayfarer" "$build/dist/palette"
 
 echo "Pictures in $out:"
 (cd "$out" && ls -l -- *.png)
