@@ -127,6 +127,8 @@ const Hostile CASES[] = {
      [](const Scene& s) { config(s); hard_link(s.g("NETHACK.CNF"), s.g("nethack.cnf")); }, NAME_CLASH, Stage::Unchanged},
     {"nethack.cnf and NETHACK.CNF two files",
      [](const Scene& s) { config(s); write_file(s.g("nethack.cnf"), "OPTIONS=other\r\n"); }, NAME_CLASH, Stage::Unchanged},
+    {"two other spellings of the configuration and not the exact one",
+     [](const Scene& s) { config(s); write_file(s.g("NetHack.cnf"), "OPTIONS=other\r\n"); }, NAME_CLASH, Stage::Unchanged},
     {"NETHACK.CNF a symbolic link to NET-CNF.BAK",
      [](const Scene& s) { config(s, "NET-CNF.BAK"); make_link("NET-CNF.BAK", s.g("NETHACK.CNF")); }, NAME_CLASH,
      Stage::Unchanged},
