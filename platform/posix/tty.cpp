@@ -151,14 +151,27 @@ const int ENDING_SIGNALS[] = {
 
 // Ending signals get on_fatal, unless they were ignored when the program
 // started.  Every other signal waits while it runs: a stop and a resume
-// in between would set raw mode again on the way out.
-void install_fatal(int sig) {
+// in between would set raw mode again on the way out.  One call sets the
+// handler and reads the old action; an ignored signal gets SIG_IGN back.
+// The caller holds every signal meanwhile: one that arrives in between
+// stays pending, and putting SIG_IGN back discards it.
+void install_fatal(int sig, const struct sigaction& fatal) {
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    struct sigaction sa = {};
-    sa.sa_handler = on_fatal;
-    sigfillset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    if (sigaction(sig, &fatal, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
+}
+
+void install_all_fatal() {
+    struct sigaction fatal = {};
+    fatal.sa_handler = on_fatal;
+    sigfillset(&fatal.sa_mask);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    for (int sig : ENDING_SIGNALS) install_fatal(sig, fatal);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_fatal(sig, fatal);
+#endif
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
@@ -182,10 +195,7 @@ bool start(bool keys) {
     install(SIGWINCH, on_resize);
     install(SIGCONT, on_continue);
     install(SIGTSTP, on_stop);
-    for (int sig : ENDING_SIGNALS) install_fatal(sig);
-#ifdef SIGRTMIN
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_fatal(sig);
-#endif
+    install_all_fatal();
     if (raw_wanted) set_raw();
     return tty_fd >= 0;
 }
