@@ -20,7 +20,9 @@
 //                      modes restored, then the program ends by the signal,
 //                      as it would have; a signal ignored when the program
 //                      started (nohup) stays ignored, and so do SIGPIPE and
-//                      SIGXFSZ, which the start of the process ignores
+//                      SIGXFSZ, which the start of the process ignores;
+//                      without a terminal these keep their default action,
+//                      since there are no modes to restore
 //
 // The one sequence written here is SGR 0 (ESC [ m), resetting the colours
 // when a signal ends the program while they are changed; a normal end
@@ -195,7 +197,9 @@ bool start(bool keys) {
     install(SIGWINCH, on_resize);
     install(SIGCONT, on_continue);
     install(SIGTSTP, on_stop);
-    install_all_fatal();
+    // Without a terminal, restore has nothing to give back, and an ending
+    // signal's default action does all that on_fatal would.
+    if (tty_fd >= 0 || nsaved > 0) install_all_fatal();
     if (raw_wanted) set_raw();
     return tty_fd >= 0;
 }
