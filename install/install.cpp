@@ -170,9 +170,10 @@ void mark_at(const Line& s, unsigned i, OptionLine& found) {
     (negated ? found.negated : found.set)[name] = true;
 }
 
-OptionLine scan_line(const Line& s) {
+// The scan starts at from: no option name or symbol word begins before it.
+OptionLine scan_line(const Line& s, unsigned from) {
     OptionLine found = {};
-    for (unsigned base = 0; base < s.len; base += OPTION_MARK_SPAN)
+    for (unsigned base = from; base < s.len; base += OPTION_MARK_SPAN)
         for (uint32_t marks = option_marks(s, base); marks != 0; marks &= marks - 1)
             mark_at(s, base + unsigned(__builtin_ctz(marks)), found);
     return found;
@@ -216,8 +217,11 @@ void CONVERTLINE() {
     // reads, and for those that may start with OPTIONS.
     bool normalised = CONTO || (none && lead == 'O');
     if (normalised) NORMALISE();
-    if (CONTO || (normalised && matches_at(S, 0, OPTIONS_WORD))) {
-        OptionLine found = scan_line(S);
+    // Where the line begins with OPTIONS, no name or symbol word begins
+    // inside that word: the scan starts after it.
+    bool starts_options = normalised && matches_at(S, 0, OPTIONS_WORD);
+    if (CONTO || starts_options) {
+        OptionLine found = scan_line(S, starts_options ? OPTIONS_WORD_LEN : 0);
         SCANOPTIONS(found);
         CONTM = false;
         if (found.symbol_option) {
