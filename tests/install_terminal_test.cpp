@@ -185,8 +185,13 @@ TEST_F(InstallTerminal, AfterAResizeNothingIsLeftOutsideTheScreen) {
     t.write_to_terminal("\x1b[28;3Hstale below\x1b[4;85Hstale right");
     ASSERT_TRUE(t.wait_for_text(28, "stale below"));
     t.resize(32, 100);
-    EXPECT_TRUE(t.wait_until([&] { return t.row_text(28).empty() && t.row_text(4).find("stale") == std::string::npos; }))
-        << "row 28: " << t.row_text(28) << "; row 4: " << t.row_text(4);
+    // The frame after the resize may reach the terminal in more than one
+    // read: wait for the whole of it, then look at each part.
+    EXPECT_TRUE(t.wait_until([&] {
+        return t.row_text(28).empty() && t.row_text(4).find("stale") == std::string::npos &&
+               t.row_text(PROMPT_ROW) == PROMPT && t.row_text(2) == BANNER[1] && t.cursor_row() == PROMPT_ROW &&
+               t.cursor_col() == AFTER_PROMPT;
+    })) << "row 28: " << t.row_text(28) << "; row 4: " << t.row_text(4);
     EXPECT_EQ(t.row_text(PROMPT_ROW), PROMPT);
     for (int row = 1; row <= 16; ++row) EXPECT_EQ(t.row_text(row), BANNER[size_t(row - 1)]) << "row " << row;
     EXPECT_EQ(t.cursor_row(), PROMPT_ROW);
