@@ -99,8 +99,7 @@ int term_rows = SCREEN_ROWS, term_cols = SCREEN_COLS;
 int vis_rows = SCREEN_ROWS, vis_cols = SCREEN_COLS;  // model cells the terminal has
 int top = 0;                 // the model row (0-based) on the terminal's first row
 
-bool clear_pending = false;
-bool resize_pending = false;
+bool clear_pending = false;   // a clear, or a resize, waits to be drawn
 uint8_t clear_attr = 0;      // the colours of the last clear
 
 int cursor_row = 1, cursor_col = 1;  // the model's cursor, 1-based
@@ -302,6 +301,14 @@ void blank(Cell* row, int n, Cell cell) {
     for (int i = 0; i < n; ++i) row[i] = cell;
 }
 
+// The terminal's rows moved up n by IND at its bottom row: what it shows
+// moves with them, and the new rows are what the erase leaves.
+void shown_up(int n) {
+    for (int r = 0; r + n < vis_rows; ++r)
+        for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + n][c];
+    for (int r = vis_rows - n; r < vis_rows; ++r) blank(shown[r], vis_cols, erased_cell());
+}
+
 void measure() {
     tty::window(term_rows, term_cols);
     vis_rows = term_rows < SCREEN_ROWS ? term_rows : SCREEN_ROWS;
@@ -314,7 +321,9 @@ void look_at_signals() {
     bool resumed = tty::take_resumed();
     if (resized) {
         measure();
-        resize_pending = true;
+        // The terminal may hold anything outside the model now: cleared
+        // again, in the colours of the last clear.
+        clear_pending = true;
     }
     if (resized || resumed) {
         shown_valid = false;
@@ -359,18 +368,15 @@ void follow_cursor(bool uniform) {
     }
     move_to(vis_rows - 1, 0);
     for (int i = 0; i < down; ++i) emit("\x1b" "D");
-    for (int r = 0; r + down < vis_rows; ++r)
-        for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + down][c];
-    for (int r = vis_rows - down; r < vis_rows; ++r) blank(shown[r], vis_cols, erased_cell());
+    shown_up(down);
 }
 
 // Sends the cells in which the model and the terminal differ.
 void draw_cells() {
     look_at_signals();
-    bool cleared = clear_pending || resize_pending;
+    bool cleared = clear_pending;
     if (cleared) {
-        // After a resize the terminal may hold anything outside the model.
-        clear_pending = resize_pending = false;
+        clear_pending = false;
         clear_terminal(clear_attr);
     }
     follow_cursor(cleared);
@@ -448,9 +454,7 @@ void screen_scroll(uint8_t attr) {
             emit("\x1b[r");
             at_row = at_col = 0;
         }
-        for (int r = 0; r + 1 < vis_rows; ++r)
-            for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + 1][c];
-        blank(shown[vis_rows - 1], vis_cols, erased_cell());
+        shown_up(1);
     }
     for (int r = 0; r + 1 < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c) model[r][c] = model[r + 1][c];

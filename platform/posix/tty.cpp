@@ -136,10 +136,11 @@ void on_fatal(int sig) {
 
 void restore_at_exit() { restore(); }
 
-// The signals whose default action ends the process, besides SIGINT.
+// The signals whose default action ends the process, besides SIGINT and
+// SIGPIPE and SIGXFSZ, which the start of the process ignores.
 const int ENDING_SIGNALS[] = {
     SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
