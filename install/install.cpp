@@ -146,6 +146,19 @@ struct OptionLine {
 const char OPTIONS_WORD[] = "OPTIONS";
 constexpr unsigned OPTIONS_WORD_LEN = sizeof OPTIONS_WORD - 1;
 
+// Where the normalised copy of t goes on after an OPTIONS at its start,
+// for a line whose byte first is the first of that word, in either case
+// and with no blank inside it; 0 for any other line.  A letter with its
+// case bit set is the lower-case letter, whichever case it had.
+unsigned after_options_word(const LineView& t, unsigned first) {
+    static const char LOWER[] = "options";
+    static_assert(sizeof LOWER == sizeof OPTIONS_WORD, "the same word");
+    if (first + OPTIONS_WORD_LEN > t.len) return 0;
+    unsigned differ = 0;
+    for (unsigned k = 0; k < OPTIONS_WORD_LEN; ++k) differ |= (t.ch[first + k] | CASE_BIT) ^ uint8_t(LOWER[k]);
+    return differ == 0 ? first + OPTIONS_WORD_LEN : 0;
+}
+
 // An option name may follow the byte at a: a comma, or the equals sign of
 // "OPTIONS=".
 bool follows_anchor(const Line& s, unsigned a) {
@@ -213,6 +226,19 @@ void CONVERTLINE() {
     }
     bool continued = is_continued(T);
     bool none = !(CONTO | CONTG | CONTM);
+    if (CONTO || (none && lead == 'O')) {
+        // Most option lines name none of the options and symbol words,
+        // as a look at their bytes shows: those say nothing to SCANOPTIONS
+        // and are copied, with no normalised copy made.
+        unsigned from = CONTO ? 0 : after_options_word(T, first);
+        if ((CONTO || from != 0) && !may_mark(T.ch + from, T.len - from)) {
+            COPYLINE();
+            CONTO = continued;
+            CONTG = false;
+            CONTM = false;
+            return;
+        }
+    }
     // The normalised copy is made for the lines that the option scan
     // reads, and for those that may start with OPTIONS.
     bool normalised = CONTO || (none && lead == 'O');

@@ -5,4 +5,7 @@
 #include <stdint.h>
 
 // a-z to A-Z; every other byte stays as it is.
+// The bit that tells a lower-case ASCII letter from its upper case.
+constexpr uint8_t CASE_BIT = 0x20;
+
 inline uint8_t upper_case(uint8_t c) { return uint8_t(c - (uint8_t(c - 'a') < 26 ? 'a' - 'A' : 0)); }

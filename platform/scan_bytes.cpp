@@ -13,3 +13,5 @@ unsigned leading_blanks(const uint8_t* p, unsigned len) { return scan_bytes::lea
 void normalise(Line& s) { scan_bytes::normalise(s, 0, 0); }
 
 uint32_t option_marks(const Line& s, unsigned from) { return scan_bytes::option_marks(s, from); }
+
+bool may_mark(const uint8_t* p, unsigned len) { return scan_bytes::may_mark(p, len); }

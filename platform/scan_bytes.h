@@ -34,16 +34,28 @@ inline void normalise(Line& s, unsigned from, unsigned kept) {
     s.len = uint8_t(kept);
 }
 
+// The pairs of option_marks, in upper case.
+inline bool is_pair(uint8_t a, uint8_t b) {
+    return (a == 'I' && b == 'B') || (a == 'R' && b == 'A') || (a == 'B' && b == 'I') || (a == 'G' && b == 'R') ||
+           (a == 'M' && b == 'O') || (a == 'O' && b == 'B');
+}
+
+inline bool begins_pair(uint8_t a) { return a == 'I' || a == 'R' || a == 'B' || a == 'G' || a == 'M' || a == 'O'; }
+
 inline uint32_t option_marks(const Line& s, unsigned from) {
     uint32_t marks = 0;
     unsigned end = from + OPTION_MARK_SPAN < s.len ? from + OPTION_MARK_SPAN : s.len;
-    for (unsigned i = from; i < end; ++i) {
-        uint8_t a = s.ch[i], b = i + 1 < s.len ? s.ch[i + 1] : 0;
-        bool pair = (a == 'I' && b == 'B') || (a == 'R' && b == 'A') || (a == 'B' && b == 'I') ||
-                    (a == 'G' && b == 'R') || (a == 'M' && b == 'O') || (a == 'O' && b == 'B');
-        if (pair) marks |= uint32_t(1) << (i - from);
-    }
+    for (unsigned i = from; i < end; ++i)
+        if (i + 1 < s.len && is_pair(s.ch[i], s.ch[i + 1])) marks |= uint32_t(1) << (i - from);
     return marks;
+}
+
+inline bool may_mark(const uint8_t* p, unsigned len) {
+    for (unsigned i = 0; i + 1 < len; ++i) {
+        uint8_t a = upper_case(p[i]), b = p[i + 1];
+        if (b == ' ' ? begins_pair(a) : is_pair(a, upper_case(b))) return true;
+    }
+    return false;
 }
 
 }  // namespace scan_bytes

@@ -16,7 +16,6 @@ using scan_bytes::CR;
 using scan_bytes::CTRL_Z;
 
 constexpr uint8_t LF_TO_CTRL_Z = 0x10;      // LF and Ctrl-Z differ only in this bit
-constexpr uint8_t CASE_BIT = 0x20;
 constexpr unsigned BLOCK = 16;
 
 __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -170,7 +169,28 @@ void normalise(Line& s) {
 uint32_t option_marks(const Line& s, unsigned from) {
     // Two blocks and the byte after them must lie in the storage.
     if (from + 2 * BLOCK + 1 > TEXT_LINE_MAX) return scan_bytes::option_marks(s, from);
-    uint32_t pairs = block_marks(s.ch + from) | block_marks(s.ch + from + BLOCK) << BLOCK;
     // A pair needs its second byte within the line too.
-    return pairs & first_positions(s.len - from - 1);
+    unsigned pairs_inside = s.len - from - 1;
+    uint32_t pairs = block_marks(s.ch + from);
+    if (pairs_inside > BLOCK) pairs |= block_marks(s.ch + from + BLOCK) << BLOCK;
+    return pairs & first_positions(pairs_inside);
+}
+
+bool may_mark(const uint8_t* p, unsigned len) {
+    const __m128i case_bit = all(CASE_BIT);
+    for (unsigned i = 0; i + 1 < len; i += BLOCK) {
+        // Letters in lower case; other bytes may change, but none of them
+        // becomes one of these letters.
+        __m128i v = _mm_or_si128(load(p + i), case_bit);
+        __m128i after = load(p + i + 1);
+        __m128i next = _mm_or_si128(after, case_bit);
+        __m128i i_ = eq(v, 'i'), r = eq(v, 'r'), b = eq(v, 'b'), g = eq(v, 'g'), m = eq(v, 'm'), o = eq(v, 'o');
+        __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_or_si128(i_, o), eq(next, 'b')), _mm_and_si128(r, eq(next, 'a')));
+        pairs = _mm_or_si128(pairs, _mm_or_si128(_mm_and_si128(b, eq(next, 'i')), _mm_and_si128(g, eq(next, 'r'))));
+        pairs = _mm_or_si128(pairs, _mm_and_si128(m, eq(next, 'o')));
+        __m128i begins = _mm_or_si128(_mm_or_si128(_mm_or_si128(i_, r), _mm_or_si128(b, g)), _mm_or_si128(m, o));
+        pairs = _mm_or_si128(pairs, _mm_and_si128(begins, eq(after, ' ')));
+        if (marks(pairs) & first_positions(len - i - 1)) return true;
+    }
+    return false;
 }
