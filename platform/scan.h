@@ -41,9 +41,9 @@ constexpr unsigned OPTION_MARK_SPAN = 32;
 // option lines name none of them, and so have no mark at all.
 uint32_t option_marks(const Line& s, unsigned from);
 
-// False where the len bytes at p, a line or its end as read, are sure to
-// give option_marks no mark in their normalised copy: no byte of them, in
-// either case, begins one of the pairs followed by the pair's second
-// letter or by a blank.  Like copy_spans it may read into the room after
-// them.
+// Whether the len bytes at p, a line or the rest of one as read, may give
+// option_marks a mark in their normalised copy.  False only where none
+// can: no byte of them, in either case, begins one of the pairs followed
+// by the pair's second letter or by a blank, which the copy drops.  Like
+// copy_spans it may read into the room after them.
 bool may_mark(const uint8_t* p, unsigned len);
