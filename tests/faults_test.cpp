@@ -472,6 +472,26 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
     }
 }
 
+// Without a terminal the dialogue waits in the program until a key read or
+// the end; a signal that ends the program while the configuration is read
+// writes it first: every line shown before the signal is there.
+TEST_F(Faults, AnEndingSignalWritesTheDialogueThatWaits) {
+    const std::vector<Op> ops = count_ops();
+    const size_t first_read = find_op(ops, [](const Op& op) { return is(op, "read", "nethack.cnf"); });
+    ASSERT_LT(first_read, ops.size());
+    const std::string shown = "Do you wish to continue? [yn] (y) Y\n\nSaving NETHACK.CNF to NET-CNF.BAK\n"
+                              "Scanning nethack.cnf file...\n";
+    for (int sig : {SIGTERM, SIGHUP, SIGALRM, SIGUSR2, int(SIGRTMIN)}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        prepare(dir);
+        RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(first_read + 1), "FAULT_SIGNAL=" + std::to_string(sig)});
+        EXPECT_EQ(r.status, 128 + sig);
+        ASSERT_GE(r.err.size(), shown.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - shown.size()), shown);
+    }
+}
+
 // A kill at any moment leaves no temporary that others may open: it is
 // the runner's alone until it has the old file's rights.
 TEST_F(Faults, TheTemporaryIsNeverOpenToOthers) {

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -558,6 +560,110 @@ TEST(InstallDetached, ByteThreeFromAPipeIsARejectedKey) {
     RunResult r = install_detached(dir, "\x03n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find(std::string(PROMPT) + " N\n\nQuitting...\n"), std::string::npos) << r.err;
+}
+
+// ---- How the text goes out without a terminal -----------------------------
+
+// One call on a standard stream, as the stream shim records it.
+struct StreamCall {
+    std::string call;   // "write" or "read"
+    int fd;
+    std::string bytes;
+    bool operator==(const StreamCall&) const = default;
+};
+
+void PrintTo(const StreamCall& c, std::ostream* os) {
+    *os << c.call << "(" << c.fd << ", " << testing::PrintToString(c.bytes) << ")";
+}
+
+std::vector<StreamCall> stream_calls(const std::string& log) {
+    const std::string s = file_exists(log) ? read_file(log) : "";
+    std::vector<StreamCall> calls;
+    for (size_t at = 0; at < s.size();) {
+        const size_t head_end = s.find('\n', at);
+        std::istringstream head(s.substr(at, head_end - at));
+        StreamCall c;
+        size_t n = 0;
+        head >> c.call >> c.fd >> n;
+        c.bytes = s.substr(head_end + 1, n);
+        calls.push_back(c);
+        at = head_end + 1 + n + 1;
+    }
+    return calls;
+}
+
+std::string banner_and_prompt() {
+    std::string s;
+    for (const auto& l : BANNER) s += l + "\n";
+    return s + PROMPT + " ";
+}
+
+const char CONVERSION_LINES[] =
+    "Saving NETHACK.CNF to NET-CNF.BAK\nScanning nethack.cnf file...\nDone converting NETHACK.CNF file.\n"
+    "Creating the NH.BAT file...\n";
+
+// A read-only NH.BAT stops the run with 5 after the conversion.
+void make_launcher_read_only(const TempDir& dir) {
+    write_file(dir / "nh.bat", "old launcher\r\n");
+    chmod((dir / "nh.bat").c_str(), 0444);
+}
+
+// Without a terminal the dialogue waits until a key is read or the
+// program ends, and goes out there in one write; the run-time error's
+// message on standard output follows the text before it.
+TEST(InstallDetached, TheTextGoesOutInOneWriteBeforeEachKeyReadAndAtTheEnd) {
+    const std::string shown_first = banner_and_prompt();
+    const std::string message = "<run-time error 005>";
+    struct Case {
+        const char* what;
+        const char* keys;
+        bool read_only_launcher;
+        std::vector<StreamCall> calls;
+    };
+    const Case cases[] = {
+        {"a rejected key, then yes", "xy", false,
+         {{"write", 2, shown_first}, {"read", 0, "x"}, {"read", 0, "y"},
+          {"write", 2, std::string("Y\n\n") + CONVERSION_LINES + "NH.BAT created.\nInstalation complete.\n"}}},
+        {"no", "n", false, {{"write", 2, shown_first}, {"read", 0, "n"}, {"write", 2, "N\n\nQuitting...\n"}}},
+        {"a run-time error", "y", true,
+         {{"write", 2, shown_first}, {"read", 0, "y"}, {"write", 2, std::string("Y\n\n") + CONVERSION_LINES},
+          {"write", 1, message}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (c.read_only_launcher) make_launcher_read_only(dir);
+        const std::string log = dir.path() + ".streams";
+        write_file(dir / "nethack.cnf", OLD_CNF);
+        RunOptions o;
+        o.cwd = dir.path();
+        o.input = c.keys;
+        o.env = {"LD_PRELOAD=" STREAMSHIM_LIB, "STREAM_LOG=" + log};
+        RunResult r = run_detached(INSTALL_BIN, o);
+        EXPECT_EQ(r.status, c.read_only_launcher ? 5 : 0);
+        std::vector<StreamCall> calls = stream_calls(log);
+        for (StreamCall& call : calls)
+            if (call.fd == STDOUT_FILENO && std::regex_match(call.bytes, RUNTIME_ERROR_005)) call.bytes = message;
+        EXPECT_EQ(calls, c.calls);
+        std::remove(log.c_str());
+    }
+}
+
+// Standard error and output into one pipe (2>&1): the run-time error's
+// message comes after all of the dialogue before it.
+TEST(InstallDetached, OnOneStreamTheRunTimeErrorComesAfterTheDialogue) {
+    TempDir dir;
+    write_file(dir / "nethack.cnf", OLD_CNF);
+    make_launcher_read_only(dir);
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = "y";
+    o.errors_to_output = true;
+    RunResult r = run_detached(INSTALL_BIN, o);
+    EXPECT_EQ(r.status, 5);
+    const std::string dialogue = banner_and_prompt() + "Y\n\n" + CONVERSION_LINES;
+    ASSERT_EQ(r.out.substr(0, dialogue.size()), dialogue);
+    EXPECT_TRUE(std::regex_match(r.out.substr(dialogue.size()), RUNTIME_ERROR_005)) << r.out;
 }
 
 // Standard output and error closed (">&- 2>&-") and no terminal: the

@@ -50,6 +50,7 @@ void program_exit(uint8_t status) {
 }
 
 void stdout_write(const uint8_t* bytes, uint8_t len) {
+    screen_flush();
     while (len > 0) {
         ssize_t n = write(STDOUT_FILENO, bytes, len);
         if (n < 0 && errno == EINTR) continue;

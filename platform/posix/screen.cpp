@@ -52,8 +52,14 @@
 // cursor is below it, and otherwise the view is at the top.
 //
 // Without a controlling terminal the texts go to standard error as plain
-// UTF-8, with line ends, without positions or colours.
+// UTF-8, with line ends, without positions or colours.  They wait in the
+// output buffer until a key read, a message on standard output or the end
+// (by a signal too), and go out in one write there: nothing is shown later
+// than the program waits or ends, and what the two streams carry keeps its
+// order when both go to one file.
 #include "screen.h"
+
+#include <signal.h>
 
 #include "console_posix.h"
 #include "cp437.h"
@@ -93,6 +99,7 @@ bool shown_valid = false;
 
 bool started = false;
 bool drawn = false;          // on a terminal with cursor addressing: frames are drawn
+bool waiting = false;        // without a terminal: the texts wait for a key read or the end
 bool dialogue = false;
 termcaps::Caps caps = {};
 int term_rows = SCREEN_ROWS, term_cols = SCREEN_COLS;
@@ -108,21 +115,42 @@ int pen_fg = PEN_UNKNOWN, pen_bg = PEN_UNKNOWN;  // SGR state of the terminal
 uint8_t pen_attr = 0;                            // the attribute it was set for
 int at_row = -1, at_col = -1;                    // terminal cursor, 0-based; -1 unknown
 
+// An ending signal writes what waits in out (last_words): the bytes are in
+// place before out_len counts them, and a write under way is not made
+// twice.  The order is kept by the compiler's signal fence (<atomic> does
+// not build for plain POSIX.1-2008).
 uint8_t out[OUT_SIZE];
-int out_len = 0;
+volatile sig_atomic_t out_len = 0;
+volatile sig_atomic_t out_writing = 0;
 
 KeyDecoder decoder;
 
 // ---- Output buffer ----------------------------------------------------
 
 void flush() {
-    if (out_len > 0) tty::write_all(out, size_t(out_len));
+    if (out_len == 0) return;
+    out_writing = 1;
+    tty::write_all(out, size_t(out_len));
     out_len = 0;
+    out_writing = 0;
 }
 
 void emit(const char* s, int n) {
     if (out_len + n > OUT_SIZE) flush();
-    for (int i = 0; i < n; ++i) out[out_len++] = uint8_t(s[i]);
+    int at = out_len;
+    for (int i = 0; i < n; ++i) out[at + i] = uint8_t(s[i]);
+    __atomic_signal_fence(__ATOMIC_RELEASE);
+    out_len = at + n;
+}
+
+// In a signal handler, as the program ends: the texts that wait.  A frame
+// cut short would leave the terminal in the middle of a sequence, and
+// with a terminal nothing waits between operations anyway.
+void last_words() {
+    if (!waiting || out_writing) return;
+    int len = out_len;
+    __atomic_signal_fence(__ATOMIC_ACQUIRE);
+    tty::write_all(out, size_t(len));
 }
 
 template <int N>
@@ -412,9 +440,10 @@ void frame() {
 uint8_t screen_start(ConsoleMode mode) {
     dialogue = mode == ConsoleMode::Dialogue;
     started = true;
-    bool terminal = tty::start(dialogue);
+    bool terminal = tty::start(dialogue, last_words);
     if (terminal) caps = termcaps::of_terminal(tty::fd());
     drawn = terminal && caps.addressing;
+    waiting = !terminal;
     measure();
     clear_attr = attribute(LIGHTGRAY, BLACK);
     for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', clear_attr});
@@ -464,9 +493,9 @@ void screen_scroll(uint8_t attr) {
 void screen_sync(uint8_t row, uint8_t col) {
     cursor_row = row;
     cursor_col = col;
-    // A dialogue shows each operation at once; a painting shows the
-    // finished screen in one frame at the end.
-    if (dialogue) {
+    // A dialogue on a terminal shows each operation at once; a painting
+    // shows the finished screen in one frame at the end.
+    if (dialogue && !waiting) {
         frame();
         flush();
     }
@@ -475,6 +504,11 @@ void screen_sync(uint8_t row, uint8_t col) {
 ScreenCell screen_cell(uint8_t row, uint8_t col) {
     const Cell& c = model[row - 1][col - 1];
     return ScreenCell{c.ch, c.attr};
+}
+
+void screen_flush() {
+    frame();
+    flush();
 }
 
 void screen_end() {

@@ -15,14 +15,17 @@
 //   SIGTSTP            modes restored, the program stops; when continued,
 //                      raw mode is back and the screen is drawn again
 //   SIGCONT            raw mode again, screen drawn again
+//                      (these three only with a terminal, where there are
+//                      modes and a screen; otherwise they keep their
+//                      default action)
 //   every other signal whose default action ends the program (SIGTERM,
 //   SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...)
-//                      modes restored, then the program ends by the signal,
-//                      as it would have; a signal ignored when the program
+//                      the console's last words (without a terminal, the
+//                      text that waits for standard error), modes
+//                      restored, then the program ends by the signal, as
+//                      it would have; a signal ignored when the program
 //                      started (nohup) stays ignored, and so do SIGPIPE and
-//                      SIGXFSZ, which the start of the process ignores;
-//                      without a terminal these keep their default action,
-//                      since there are no modes to restore
+//                      SIGXFSZ, which the start of the process ignores
 //
 // The one sequence written here is SGR 0 (ESC [ m), resetting the colours
 // when a signal ends the program while they are changed; a normal end
@@ -58,6 +61,7 @@ struct Saved {
 Saved saved[2];
 int nsaved = 0;
 bool raw_wanted = false;
+void (*last_words)() = nullptr;
 
 volatile sig_atomic_t break_flag = 0;
 volatile sig_atomic_t resized_flag = 0;
@@ -124,6 +128,7 @@ void on_stop(int) {
 }
 
 void on_fatal(int sig) {
+    if (last_words != nullptr) last_words();
     restore();
     signal(sig, SIG_DFL);
     sigset_t set;
@@ -181,7 +186,7 @@ void install_all_fatal() {
 
 // ---- Start and end ----------------------------------------------------
 
-bool start(bool keys) {
+bool start(bool keys, void (*words)()) {
     tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty_fd >= 0 && !isatty(tty_fd)) {
         close(tty_fd);
@@ -192,15 +197,21 @@ bool start(bool keys) {
         save_modes(STDIN_FILENO);
         raw_wanted = true;
     }
+    last_words = words;
     // Registered once, for every way out: exit, and the signals below.
     atexit(restore_at_exit);
     install(SIGINT, on_break);
-    install(SIGWINCH, on_resize);
-    install(SIGCONT, on_continue);
-    install(SIGTSTP, on_stop);
-    // Without a terminal, restore has nothing to give back, and an ending
-    // signal's default action does all that on_fatal would.
-    if (tty_fd >= 0 || nsaved > 0) install_all_fatal();
+    // Without a terminal there are no modes to give back and no screen to
+    // draw again: a resize, a stop and a resume are nothing to the program.
+    bool modes = tty_fd >= 0 || nsaved > 0;
+    if (modes) {
+        install(SIGWINCH, on_resize);
+        install(SIGCONT, on_continue);
+        install(SIGTSTP, on_stop);
+    }
+    // An ending signal's default action would do all that on_fatal does
+    // when there are neither modes nor last words.
+    if (modes || last_words != nullptr) install_all_fatal();
     if (raw_wanted) set_raw();
     return tty_fd >= 0;
 }

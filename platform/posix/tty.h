@@ -9,8 +9,10 @@ namespace tty {
 
 // Opens the controlling terminal.  With keys, the terminal goes into raw
 // mode without echo, keeping the interrupt key.  False when the program
-// has no controlling terminal.
-bool start(bool keys);
+// has no controlling terminal.  A signal that ends the program calls
+// last_words first, unless it is null: it must be safe in a signal
+// handler, and the program does not go on after it.
+bool start(bool keys, void (*last_words)());
 
 // Rows and columns that the terminal shows.
 void window(int& rows, int& cols);

@@ -13,4 +13,5 @@ uint16_t keyboard_read() { return 0; }
 bool break_pending() { return false; }
 void break_clear() {}
 ScreenCell screen_cell(uint8_t, uint8_t) { return ScreenCell{' ', attribute(LIGHTGRAY, BLACK)}; }
+void screen_flush() {}
 void screen_end() {}

@@ -164,7 +164,7 @@ RunResult run_detached(const std::string& program, const RunOptions& opts) {
     spec.env = opts.env;
     spec.in = opts.stdin_closed ? Stream::closed() : Stream::from_fd(in_pipe[0]);
     spec.out = Stream::from_fd(out_pipe[1]);
-    spec.err = Stream::from_fd(err_pipe[1]);
+    spec.err = opts.errors_to_output ? Stream::output() : Stream::from_fd(err_pipe[1]);
     pid_t pid = spawn(spec);
     close(in_pipe[0]);
     close(out_pipe[1]);

@@ -76,6 +76,7 @@ struct RunOptions {
     std::vector<std::string> args;     // after the program's name
     std::vector<std::string> env;      // extra NAME=value
     bool stdin_closed = false;         // no standard input at all
+    bool errors_to_output = false;     // standard error into standard output's pipe (2>&1)
 };
 
 RunResult run_detached(const std::string& program, const RunOptions& opts);
