@@ -624,6 +624,23 @@ TEST_F(Faults, TemporariesAreCompleteAndDurableBeforeTheyArePutInPlace) {
     EXPECT_LT(find_op(ops, op_on("fsync", "."), bat_renamed), ops.size());
 }
 
+// The names are settled under the hold on the directory, in one pass over
+// it, and from then on each is taken to what that pass found: the
+// directory itself is not looked at again, only synced after the renames.
+TEST_F(Faults, UnderTheHoldTheDirectoryIsReadOnceAndThenOnlySynced) {
+    const std::vector<Op> ops = count_ops();
+    const size_t held = find_op(ops, [](const Op& op) { return is(op, "flock", "."); });
+    ASSERT_LT(held, ops.size());
+    int passes = 0;
+    for (size_t i = held + 1; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        if (op.name != ".") continue;
+        if (op.kind == "opendir") ++passes;
+        else EXPECT_TRUE(op.kind == "readdir" || op.kind == "closedir" || op.kind == "fsync") << describe(op);
+    }
+    EXPECT_EQ(passes, 1);
+}
+
 // ---- The shim covers the installer ----------------------------------------
 
 // The C library's calls that touch files, by name.

@@ -227,6 +227,20 @@ TEST_F(Files, ANewFileTakesTheNameAsGiven) {
     EXPECT_EQ(list_dir("."), std::vector<std::string>{"nh.bat"});
 }
 
+// A lookup before the check may be out of date by the time of the check:
+// the check settles every name again, and sees a second spelling that
+// appeared in between.
+TEST_F(Files, TheCheckLooksUpEveryNameAgain) {
+    write_file("NET-CNF.BAK", "backup\r\n");
+    static TextFile f;
+    text_bind(f, "net-cnf.bak");
+    ASSERT_TRUE(text_exists(f)) << "looked up: the one entry NET-CNF.BAK";
+    write_file("net-cnf.bak", "another\r\n");
+    static const char* const NAMES[] = {"nethack.cnf", "net-cnf.bak"};
+    // The check holds the directory for the rest of the process: in a child.
+    EXPECT_EXIT(exit(text_distinct(NAMES, 2)), testing::ExitedWithCode(IO_NAME_CLASH), "");
+}
+
 // ---- Lines across the buffer --------------------------------------------
 
 TEST_F(Files, LineEndsSplitAcrossBufferRefills) {

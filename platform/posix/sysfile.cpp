@@ -5,8 +5,12 @@
 // otherwise the one entry that equals it ignoring the case of A-Z,
 // otherwise the name as given.  Every later call takes the name to the
 // spelling found then, so a NETHACK.CNF is converted in place, not beside
-// itself, and a file made again keeps the case it was found in.  The
-// lookups are forgotten when the current directory changes.
+// itself, and a file made again keeps the case it was found in.  Until
+// sys_distinct takes the directory, the lookups are forgotten when the
+// current directory changes (a stat of "." at each call tells); sys_distinct
+// settles all of its names afresh in one pass, and from then on the
+// directory is the program's: the names are taken to what that pass found
+// without looking at the directory again.
 //
 // Links.  Nothing is ever written through a link or into an existing
 // file: a create makes a new entry (O_CREAT | O_EXCL | O_NOFOLLOW) and
@@ -155,7 +159,8 @@ ino_t directory_ino;
 int directory_fd = -1;
 
 // The lookups belong to one directory: a change of directory drops them,
-// and the hold on the old one.
+// and the hold on the old one.  Only the calls before the hold need this,
+// and sys_distinct, which may be asked again in another directory.
 void check_directory() {
     struct stat st;
     if (stat(".", &st) != 0) return;
@@ -245,7 +250,7 @@ bool look_up(const char* const* names, int count) {
 // The spelling on disk for a name of the program.
 const char* resolve(const char* given) {
     if (strchr(given, '/') != nullptr) return given;
-    check_directory();
+    if (directory_fd < 0) check_directory();
     if (Resolved* r = find(given)) return r->actual;
     look_up(&given, 1);  // a name left unsettled is used as given
     Resolved* r = find(given);
@@ -455,6 +460,9 @@ IoError sys_distinct(const char* const* names, uint8_t count) {
     check_directory();
     IoError held = hold_directory();
     if (held != IO_OK) return held;
+    // What a lookup before the hold found may have changed since: every
+    // name is settled again, in the one pass whose counts are checked here.
+    nresolved = 0;
     if (!look_up(names, count)) return dos_code(errno);
     Identity id[REMEMBERED];
     for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
