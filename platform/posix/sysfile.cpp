@@ -257,6 +257,10 @@ const char* resolve(const char* given) {
     return r != nullptr ? r->actual : given;
 }
 
+// A file is opened for reading without blocking until it is seen to be a
+// regular file; from then on it has these flags.
+constexpr int READ_FLAGS = O_RDONLY;
+
 // A new file is the program's own until it is complete; a file made anew
 // otherwise gets what the user's umask leaves of read and write for all.
 constexpr mode_t NEW_FILE_MODE = S_IRUSR | S_IWUSR;
@@ -320,14 +324,16 @@ IoError delete_entry(const char* name, bool even_read_only) {
 IoError sys_open_read(const char* name, FileHandle& handle) {
     const char* path = resolve(name);
     FileHandle fd = -1;
-    IoError e = open_file(path, O_RDONLY | O_NONBLOCK, 0, fd);
+    IoError e = open_file(path, READ_FLAGS | O_NONBLOCK, 0, fd);
     if (e != IO_OK) return e;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return IO_ACCESS_DENIED;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Blocking again: the status flags it was opened with, but O_NONBLOCK
+    // (F_SETFL takes no access mode).
+    fcntl(fd, F_SETFL, READ_FLAGS);
     handle = fd;
     return IO_OK;
 }
@@ -369,8 +375,7 @@ IoError sys_close(FileHandle handle) {
 IoError sys_rename(const char* from, const char* to) {
     const char* path = resolve(from);
     const char* target = resolve(to);
-    struct stat st;
-    if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
+    // A name that is taken fails with EEXIST, which is 5.
 #if HAVE_RENAMEAT2
     if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
     if (errno != EINVAL && errno != ENOSYS) return failure(path);
@@ -380,8 +385,11 @@ IoError sys_rename(const char* from, const char* to) {
     if (linkat(AT_FDCWD, path, AT_FDCWD, target, 0) != 0) {
         // A file that may not be linked (Linux's protected hard links keep
         // a user from linking a file of another; some file systems have no
-        // hard links): a plain rename, the new name seen free just above.
+        // hard links): a plain rename, which would replace, once the new
+        // name is seen free.
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return failure(path);
+        struct stat st;
+        if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
         return rename(path, target) == 0 ? IO_OK : failure(path);
     }
     if (unlink(path) != 0) {
@@ -427,15 +435,20 @@ bool sys_exists(const char* name) {
 IoError sys_copy_access(FileHandle from, FileHandle to) {
     struct stat st;
     if (fstat(from, &st) != 0) return dos_code(errno);
+    gid_t group = st.st_gid;
     if (fchown(to, st.st_uid, st.st_gid) != 0) {
         if (!may_not_give(errno)) return dos_code(errno);
-        if (fchown(to, uid_t(-1), st.st_gid) != 0 && !may_not_give(errno)) return dos_code(errno);
+        if (fchown(to, uid_t(-1), st.st_gid) != 0) {
+            if (!may_not_give(errno)) return dos_code(errno);
+            // The group stays the one the new file was made in.
+            struct stat now;
+            if (fstat(to, &now) != 0) return dos_code(errno);
+            group = now.st_gid;
+        }
     }
     mode_t mode = st.st_mode & 0777;
-    struct stat now;
-    if (fstat(to, &now) != 0) return dos_code(errno);
     // Another group gets no more than everyone else.
-    if (now.st_gid != st.st_gid) mode &= ~mode_t(S_IRWXG) | mode_t((mode & S_IRWXO) << 3);
+    if (group != st.st_gid) mode &= ~mode_t(S_IRWXG) | mode_t((mode & S_IRWXO) << 3);
     if (fchmod(to, mode) != 0) return dos_code(errno);
     return IO_OK;
 }
