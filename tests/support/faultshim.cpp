@@ -468,6 +468,20 @@ ssize_t readlinkat(int dirfd, const char* path, char* buf, size_t n) {
     return on_name("readlink", dirfd, path, [&] { return real_readlinkat(dirfd, path, buf, n); });
 }
 
+// ---- Streams ---------------------------------------------------------------
+
+// Only the open of a stream is counted: the C library reads and writes it
+// from inside.  The terminfo library reads the terminal's database this
+// way, and only when there is a terminal.
+FILE* fopen(const char* path, const char* mode) {
+    REAL(fopen);
+    const bool reads = mode[0] == 'r' && strchr(mode, '+') == nullptr;
+    if (ours(path) && fail_now(reads ? "open-read" : "open-write", path)) return nullptr;
+    return real_fopen(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) { return fopen(path, mode); }
+
 // ---- Directories -----------------------------------------------------------
 
 DIR* opendir(const char* path) {
