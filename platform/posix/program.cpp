@@ -13,6 +13,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,8 +29,14 @@ constexpr int EXIT_NO_DESCRIPTOR = 4;
 sigset_t held_from;
 
 __attribute__((constructor)) void start_process() {
+    // One call looks at all three: poll marks a number that is not open
+    // with POLLNVAL.  Where it fails, each is asked on its own.
+    pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    bool looked = poll(standard, sizeof standard / sizeof standard[0], 0) >= 0;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        bool closed = looked ? (standard[fd].revents & POLLNVAL) != 0
+                             : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        if (!closed) continue;
         // The lowest free number: fd itself, since those below are open.
         // Without /dev/null (a bare chroot), the root directory holds the
         // number: nothing can be written to it.

@@ -61,6 +61,7 @@ struct Saved {
 Saved saved[2];
 int nsaved = 0;
 bool raw_wanted = false;
+bool keys_terminal = false;  // standard input is a terminal, which sends key sequences
 void (*last_words)() = nullptr;
 
 volatile sig_atomic_t break_flag = 0;
@@ -81,8 +82,9 @@ void set_raw() {
     }
 }
 
+// fd is a terminal.
 void save_modes(int fd) {
-    if (nsaved == 2 || !isatty(fd)) return;
+    if (nsaved == 2) return;
     struct stat st;
     if (fstat(fd, &st) != 0) return;
     for (int i = 0; i < nsaved; ++i) {
@@ -193,8 +195,9 @@ bool start(bool keys, void (*words)()) {
         tty_fd = -1;
     }
     if (keys) {
+        keys_terminal = isatty(STDIN_FILENO);
         if (tty_fd >= 0) save_modes(tty_fd);
-        save_modes(STDIN_FILENO);
+        if (keys_terminal) save_modes(STDIN_FILENO);
         raw_wanted = true;
     }
     last_words = words;
@@ -261,7 +264,7 @@ void write_all(const uint8_t* bytes, size_t len) { write_all(tty_fd >= 0 ? tty_f
 
 // ---- Keys -------------------------------------------------------------
 
-bool keys_from_terminal() { return isatty(STDIN_FILENO); }
+bool keys_from_terminal() { return keys_terminal; }
 
 namespace {
 
