@@ -475,21 +475,75 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
 // Without a terminal the dialogue waits in the program until a key read or
 // the end; a signal that ends the program while the configuration is read
 // writes it first: every line shown before the signal is there.
+// The dialogue up to and with the question, as a run answered "n" shows
+// it: what goes out before the key read.
+std::string dialogue_to_the_question() {
+    TempDir dir;
+    RunOptions answer_no;
+    answer_no.cwd = dir.path();
+    answer_no.input = "n";
+    const std::string err = run_detached(INSTALL_BIN, answer_no).err;
+    const size_t question = err.find("(y) ");
+    return question == std::string::npos ? std::string() : err.substr(0, question + 4);
+}
+
+// The number of the first read of the configuration in a run that goes well.
+size_t first_configuration_read(const std::vector<Op>& ops) {
+    return find_op(ops, [](const Op& op) { return is(op, "read", "nethack.cnf"); });
+}
+
 TEST_F(Faults, AnEndingSignalWritesTheDialogueThatWaits) {
     const std::vector<Op> ops = count_ops();
-    const size_t first_read = find_op(ops, [](const Op& op) { return is(op, "read", "nethack.cnf"); });
+    const size_t first_read = first_configuration_read(ops);
     ASSERT_LT(first_read, ops.size());
-    const std::string shown = "Do you wish to continue? [yn] (y) Y\n\nSaving NETHACK.CNF to NET-CNF.BAK\n"
-                              "Scanning nethack.cnf file...\n";
+    const std::string question = dialogue_to_the_question();
+    ASSERT_FALSE(question.empty());
+    const std::string shown = question + "Y\n\nSaving NETHACK.CNF to NET-CNF.BAK\nScanning nethack.cnf file...\n";
     for (int sig : {SIGTERM, SIGHUP, SIGALRM, SIGUSR2, int(SIGRTMIN)}) {
         SCOPED_TRACE(strsignal(sig));
         TempDir dir;
         prepare(dir);
         RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(first_read + 1), "FAULT_SIGNAL=" + std::to_string(sig)});
         EXPECT_EQ(r.status, 128 + sig);
-        ASSERT_GE(r.err.size(), shown.size()) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - shown.size()), shown);
+        EXPECT_EQ(r.err, shown);
     }
+}
+
+// The same with standard error a full pipe that nobody reads: the text
+// that waits cannot go, and the signal still ends the program.
+TEST_F(Faults, AnEndingSignalEndsTheProgramThoughStandardErrorTakesNothing) {
+    const std::vector<Op> ops = count_ops();
+    const size_t first_read = first_configuration_read(ops);
+    ASSERT_LT(first_read, ops.size());
+    // The pipe is left room for what goes out before the key read.
+    const size_t room = dialogue_to_the_question().size();
+    ASSERT_GT(room, 0u);
+    TempDir dir;
+    prepare(dir);
+
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const int PAGE = int(sysconf(_SC_PAGESIZE));
+    ASSERT_EQ(fcntl(pipe_fds[1], F_SETPIPE_SZ, PAGE), PAGE);
+    std::string filler(size_t(PAGE) - room, 'x');
+    ASSERT_EQ(write(pipe_fds[1], filler.data(), filler.size()), ssize_t(filler.size()));
+
+    ChildSpec spec;
+    spec.argv = {INSTALL_BIN};
+    spec.cwd = dir.path();
+    spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(first_read + 1),
+                "FAULT_SIGNAL=" + std::to_string(SIGTERM)};
+    write_file(dir / "keys", "y");
+    spec.in = Stream::file(dir / "keys");
+    spec.out = Stream::null();
+    spec.err = Stream::from_fd(pipe_fds[1]);
+    pid_t pid = spawn(spec);
+    close(pipe_fds[1]);
+    // Killed and collected if it is still running then.
+    std::optional<int> ended = wait_child_for(pid, std::chrono::seconds(10));
+    close(pipe_fds[0]);
+    ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
+    EXPECT_EQ(*ended, 128 + SIGTERM);
 }
 
 // A kill at any moment leaves no temporary that others may open: it is

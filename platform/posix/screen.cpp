@@ -150,7 +150,7 @@ void last_words() {
     if (!waiting || out_writing) return;
     int len = out_len;
     __atomic_signal_fence(__ATOMIC_ACQUIRE);
-    tty::write_all(out, size_t(len));
+    tty::write_now(out, size_t(len));
 }
 
 template <int N>

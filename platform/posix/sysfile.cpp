@@ -8,9 +8,9 @@
 // itself, and a file made again keeps the case it was found in.  Until
 // sys_distinct takes the directory, the lookups are forgotten when the
 // current directory changes (a stat of "." at each call tells); sys_distinct
-// settles all of its names afresh in one pass, and from then on the
-// directory is the program's: the names are taken to what that pass found
-// without looking at the directory again.
+// settles all of its names afresh in one pass, and from then on the names
+// are taken to what that pass found, without looking at the directory
+// again (the program never changes directory).
 //
 // Links.  Nothing is ever written through a link or into an existing
 // file: a create makes a new entry (O_CREAT | O_EXCL | O_NOFOLLOW) and

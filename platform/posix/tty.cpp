@@ -20,12 +20,13 @@
 //                      default action)
 //   every other signal whose default action ends the program (SIGTERM,
 //   SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...)
-//                      the console's last words (without a terminal, the
-//                      text that waits for standard error), modes
-//                      restored, then the program ends by the signal, as
-//                      it would have; a signal ignored when the program
-//                      started (nohup) stays ignored, and so do SIGPIPE and
-//                      SIGXFSZ, which the start of the process ignores
+//                      modes restored, the console's last words (without
+//                      a terminal, the text that waits, as much as
+//                      standard error takes without waiting), then the
+//                      program ends by the signal, as it would have; a
+//                      signal ignored when the program started (nohup)
+//                      stays ignored, and so do SIGPIPE and SIGXFSZ, which
+//                      the start of the process ignores
 //
 // The one sequence written here is SGR 0 (ESC [ m), resetting the colours
 // when a signal ends the program while they are changed; a normal end
@@ -34,6 +35,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -130,8 +132,9 @@ void on_stop(int) {
 }
 
 void on_fatal(int sig) {
-    if (last_words != nullptr) last_words();
+    // The modes first: they matter more than the text.
     restore();
+    if (last_words != nullptr) last_words();
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -261,6 +264,21 @@ bool write_all(int fd, const uint8_t* bytes, size_t len) {
 // A terminal that is gone has nothing more to show: the failure is not
 // looked at.
 void write_all(const uint8_t* bytes, size_t len) { write_all(tty_fd >= 0 ? tty_fd : STDERR_FILENO, bytes, len); }
+
+void write_now(const uint8_t* bytes, size_t len) {
+    int fd = tty_fd >= 0 ? tty_fd : STDERR_FILENO;
+    // A pipe that poll calls writable takes PIPE_BUF bytes at once.
+    while (len > 0) {
+        pollfd p = {fd, POLLOUT, 0};
+        if (poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return;
+        size_t piece = len < PIPE_BUF ? len : PIPE_BUF;
+        ssize_t n = write(fd, bytes, piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        len -= size_t(n);
+    }
+}
 
 // ---- Keys -------------------------------------------------------------
 

@@ -9,9 +9,10 @@ namespace tty {
 
 // Opens the controlling terminal.  With keys, the terminal goes into raw
 // mode without echo, keeping the interrupt key.  False when the program
-// has no controlling terminal.  A signal that ends the program calls
-// last_words first, unless it is null: it must be safe in a signal
-// handler, and the program does not go on after it.
+// has no controlling terminal.  A signal that ends the program gives the
+// modes back and then calls last_words, unless it is null: it must be safe
+// in a signal handler and must not wait (write_now), and the program does
+// not go on after it.
 bool start(bool keys, void (*last_words)());
 
 // Rows and columns that the terminal shows.
@@ -26,6 +27,11 @@ void write_all(const uint8_t* bytes, size_t len);
 // Writes everything to fd, going on after an interrupted write; false when
 // the file or terminal takes no more.
 bool write_all(int fd, const uint8_t* bytes, size_t len);
+// For a signal handler as the program ends: writes to the terminal, or to
+// standard error, what it takes without waiting.  A stream that would make
+// the write wait (a full pipe nobody reads) gets the rest no more, so that
+// the program still ends.
+void write_now(const uint8_t* bytes, size_t len);
 
 // Keys come from standard input; true when it is a terminal that sends
 // key sequences, false for a pipe or a file, one byte a key.
