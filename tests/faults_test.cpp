@@ -281,7 +281,7 @@ protected:
 
         // Ended inside the two-step rename of the new configuration: the
         // clean run takes the new name back, and finds no NETHACK.CNF.
-        const bool cut_rename = !HAVE_RENAMEAT2 && same_file(d, "nethack.cnf", "nethack.new");
+        const bool cut_rename = same_file(d, "nethack.cnf", "nethack.new");
         RunResult r = run_clean(dir);
         if (!cnf || cut_rename) {
             EXPECT_EQ(r.status, 1) << r.out << r.err;

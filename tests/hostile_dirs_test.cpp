@@ -132,12 +132,10 @@ const Hostile CASES[] = {
     {"NETHACK.CNF a symbolic link to NET-CNF.BAK",
      [](const Scene& s) { config(s, "NET-CNF.BAK"); make_link("NET-CNF.BAK", s.g("NETHACK.CNF")); }, NAME_CLASH,
      Stage::Unchanged},
-    // Where the rename is two steps (no renameat2), this is also what a
-    // run ended inside the rename onto the backup leaves: the backup's
-    // name is taken back, and the run installs.
+    // This is also what a run ended inside a two-step rename onto the
+    // backup leaves: the backup's name is taken back, and the run installs.
     {"NET-CNF.BAK a hard link to NETHACK.CNF",
-     [](const Scene& s) { config(s); hard_link(s.g("NETHACK.CNF"), s.g("NET-CNF.BAK")); },
-     HAVE_RENAMEAT2 ? NAME_CLASH : 0, HAVE_RENAMEAT2 ? Stage::Unchanged : Stage::Installed},
+     [](const Scene& s) { config(s); hard_link(s.g("NETHACK.CNF"), s.g("NET-CNF.BAK")); }, 0, Stage::Installed},
     {"NH.BAT a symbolic link to NET-CNF.BAK",
      [](const Scene& s) { config(s); backup(s); make_link("NET-CNF.BAK", s.g("NH.BAT")); }, NAME_CLASH, Stage::Unchanged},
     {"NH.BAT a hard link to NET-CNF.BAK",

@@ -1,10 +1,8 @@
 // A rename cut short.  Where the POSIX layer renames in two steps (a link
 // under the new name, then the old name removed: a build without
-// renameat2), a run ended between the steps leaves two names on one file.
-// The next run takes the second name back and goes on as if that rename
-// had not begun.  Where the rename is one step, the same directory is a
-// link that someone made between two of the installer's names: the run
-// stops with the name clash, 80, and changes nothing.
+// renameat2, or a file system that refuses its flag), a run ended between
+// the steps leaves two names on one file.  The next run takes the second
+// name back and goes on as if that rename had not begun.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,14 +15,9 @@
 #include "support/files.h"
 #include "support/run.h"
 
-#if !defined(HAVE_RENAMEAT2)
-#error "the build must say how the POSIX layer renames (HAVE_RENAMEAT2)"
-#endif
-
 namespace {
 
-constexpr bool RENAME_IN_TWO_STEPS = !HAVE_RENAMEAT2;
-constexpr int NAME_CLASH = 80, NO_CONFIG = 1;
+constexpr int NO_CONFIG = 1;
 
 const std::string YES = "y";
 const std::string OLD = "OPTIONS=time\r\n";
@@ -37,7 +30,7 @@ struct CutCase {
     const char* name;
     Files files;                 // made first
     std::string link, to;        // then link is made a second name of to
-    int status;                  // where the rename is two steps
+    int status;
     Files after;
 };
 
@@ -64,25 +57,19 @@ void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class RenameCutShort : public testing::TestWithParam<CutCase> {};
 
-TEST_P(RenameCutShort, IsTakenBackWhereRenameIsTwoStepsAndAClashWhereItIsOne) {
+TEST_P(RenameCutShort, IsTakenBack) {
     const CutCase& c = GetParam();
     TempDir dir;
     for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
     ASSERT_EQ(link((dir / c.to).c_str(), (dir / c.link).c_str()), 0);
-    const Files before = files_in(dir);
 
     RunOptions o;
     o.cwd = dir.path();
     o.input = YES;
     RunResult r = run_detached(INSTALL_BIN, o);
 
-    if (RENAME_IN_TWO_STEPS) {
-        EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        EXPECT_EQ(files_in(dir), c.after);
-    } else {
-        EXPECT_EQ(r.status, NAME_CLASH) << r.out << r.err;
-        EXPECT_EQ(files_in(dir), before);
-    }
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(files_in(dir), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renames, RenameCutShort, testing::ValuesIn(CASES), CaseNamed<&CutCase::name>());

@@ -35,11 +35,11 @@
 // (HAVE_RENAMEAT2) and the file system takes the flag.  Otherwise it is
 // two: linkat to the new name, then unlink of the old one (or, for a file
 // that may not be linked, rename after the check that the new name is
-// free).  A program
-// ended between the two leaves two names on one file; where the build's
-// rename is the two steps, sys_repair_rename takes the new name back.
-// (Where it is renameat2, two such names are a link that someone made,
-// and sys_distinct refuses them.)
+// free).  The two steps happen in every build, since a file system may
+// refuse the flag (EINVAL: NFS, some FUSE file systems).  A program ended
+// between the two leaves two names on one file: sys_repair_rename takes
+// the new name back, in every build.  (Any other link between the
+// program's names sys_distinct refuses.)
 //
 // Durability.  A commit is fsync of the file; a directory sync is fsync of
 // the current directory, so that renames and deletes survive a power loss.
@@ -401,11 +401,6 @@ IoError sys_rename(const char* from, const char* to) {
 }
 
 IoError sys_repair_rename(const char* from, const char* to) {
-#if HAVE_RENAMEAT2
-    (void)from;
-    (void)to;
-    return IO_OK;
-#else
     const char* path = resolve(from);
     const char* target = resolve(to);
     struct stat a, b;
@@ -413,7 +408,6 @@ IoError sys_repair_rename(const char* from, const char* to) {
     if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return IO_OK;
     if (unlink(target) != 0) return failure(target);
     return IO_OK;
-#endif
 }
 
 IoError sys_delete(const char* name) { return delete_entry(name, false); }
