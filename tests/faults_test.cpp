@@ -546,6 +546,32 @@ TEST_F(Faults, AnEndingSignalEndsTheProgramThoughStandardErrorTakesNothing) {
     EXPECT_EQ(*ended, 128 + SIGTERM);
 }
 
+// A file system that refuses renameat2's flag (EINVAL): the backup's
+// rename takes two steps, and the program is killed between them.  The
+// next run takes the second name back and installs.
+TEST_F(Faults, ARenameInTwoStepsCutShortIsTakenBackByTheNextRun) {
+    const std::vector<Op> ops = count_ops();
+    const size_t backup = find_op(ops, [](const Op& op) { return is(op, "rename", "nethack.cnf"); });
+    ASSERT_LT(backup, ops.size());
+    // Numbered from 1: the rename (refused where it is renameat2), the
+    // link to the new name, the unlink of the old one.
+    std::vector<std::string> env;
+    if (HAVE_RENAMEAT2) {
+        env = {"FAULT_AT=" + std::to_string(backup + 1), "FAULT_ERRNO=" + std::to_string(EINVAL),
+               "FAULT_KILL_AT=" + std::to_string(backup + 3)};
+    } else {
+        env = {"FAULT_KILL_AT=" + std::to_string(backup + 2)};
+    }
+    TempDir dir;
+    prepare(dir);
+    RunResult cut = run(dir, env);
+    EXPECT_EQ(cut.status, 128 + SIGKILL);
+    ASSERT_TRUE(same_file(dir.path(), "nethack.cnf", "net-cnf.bak")) << "not cut between the two steps";
+    RunResult r = run_clean(dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    expect_installed(dir.path(), config_, converted_);
+}
+
 // A kill at any moment leaves no temporary that others may open: it is
 // the runner's alone until it has the old file's rights.
 TEST_F(Faults, TheTemporaryIsNeverOpenToOthers) {
