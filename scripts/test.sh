@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, terminal, file-fault,
 # fuzzing, DOSBox and archive tests; then the POSIX tests again on the
-# portable POSIX layer.
+# portable POSIX layer, built by clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -13,11 +13,11 @@ cmake -S . -B build -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_COMPLETE=ON >
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
-# The POSIX tests once more, on a POSIX layer that takes every portable
-# fallback and is compiled for plain POSIX.1-2008, so that a Linux-only
-# call there fails to build.  The DOS programs and the fuzzer do not
-# change with it and are left out.
-cmake -S . -B build-portable -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_POSIX_FALLBACKS=ON \
-      -DBUILD_DOS=OFF -DBUILD_FUZZER=OFF >/dev/null
-cmake --build build-portable -j"$(nproc)"
-(cd build-portable && ctest --output-on-failure -j"$(nproc)")
+# The POSIX tests once more, built by clang, on a POSIX layer that takes
+# every portable fallback and is compiled for plain POSIX.1-2008, so that
+# a Linux-only call there, or code that only GCC takes, fails to build.
+# The DOS programs and the fuzzer do not change with it and are left out.
+cmake -S . -B build-portable-clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON \
+      -DGLYPHIX_POSIX_FALLBACKS=ON -DBUILD_DOS=OFF -DBUILD_FUZZER=OFF >/dev/null
+cmake --build build-portable-clang -j"$(nproc)"
+(cd build-portable-clang && ctest --output-on-failure -j"$(nproc)")
