@@ -490,25 +490,22 @@ void screen_scroll(uint8_t attr) {
     blank(model[SCREEN_ROWS - 1], SCREEN_COLS, Cell{' ', attr});
 }
 
+void screen_flush() {
+    frame();
+    flush();
+}
+
 void screen_sync(uint8_t row, uint8_t col) {
     cursor_row = row;
     cursor_col = col;
     // A dialogue on a terminal shows each operation at once; a painting
     // shows the finished screen in one frame at the end.
-    if (dialogue && !waiting) {
-        frame();
-        flush();
-    }
+    if (dialogue && !waiting) screen_flush();
 }
 
 ScreenCell screen_cell(uint8_t row, uint8_t col) {
     const Cell& c = model[row - 1][col - 1];
     return ScreenCell{c.ch, c.attr};
-}
-
-void screen_flush() {
-    frame();
-    flush();
 }
 
 void screen_end() {
@@ -525,8 +522,7 @@ void screen_end() {
 // ---- The keyboard -----------------------------------------------------
 
 uint16_t keyboard_read() {
-    frame();
-    flush();
+    screen_flush();
     bool decode = tty::keys_from_terminal();
     for (;;) {
         uint16_t key;
@@ -551,10 +547,7 @@ uint16_t keyboard_read() {
             tty::note_break();  // no more keys will come: end as a break does
             break;
         case tty::Input::Signal:
-            if (!tty::break_noted()) {
-                frame();
-                flush();
-            }
+            if (!tty::break_noted()) screen_flush();
             break;
         }
     }

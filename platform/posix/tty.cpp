@@ -64,7 +64,7 @@ Saved saved[2];
 int nsaved = 0;
 bool raw_wanted = false;
 bool keys_terminal = false;  // standard input is a terminal, which sends key sequences
-void (*last_words)() = nullptr;
+void (*last_words)() = nullptr;  // the console's, given to start
 
 volatile sig_atomic_t break_flag = 0;
 volatile sig_atomic_t resized_flag = 0;
@@ -134,7 +134,7 @@ void on_stop(int) {
 void on_fatal(int sig) {
     // The modes first: they matter more than the text.
     restore();
-    if (last_words != nullptr) last_words();
+    last_words();  // set before any handler is
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -209,15 +209,13 @@ bool start(bool keys, void (*words)()) {
     install(SIGINT, on_break);
     // Without a terminal there are no modes to give back and no screen to
     // draw again: a resize, a stop and a resume are nothing to the program.
-    bool modes = tty_fd >= 0 || nsaved > 0;
-    if (modes) {
+    if (tty_fd >= 0 || nsaved > 0) {
         install(SIGWINCH, on_resize);
         install(SIGCONT, on_continue);
         install(SIGTSTP, on_stop);
     }
-    // An ending signal's default action would do all that on_fatal does
-    // when there are neither modes nor last words.
-    if (modes || last_words != nullptr) install_all_fatal();
+    // With or without a terminal: there are the last words to say.
+    install_all_fatal();
     if (raw_wanted) set_raw();
     return tty_fd >= 0;
 }

@@ -10,9 +10,9 @@ namespace tty {
 // Opens the controlling terminal.  With keys, the terminal goes into raw
 // mode without echo, keeping the interrupt key.  False when the program
 // has no controlling terminal.  A signal that ends the program gives the
-// modes back and then calls last_words, unless it is null: it must be safe
-// in a signal handler and must not wait (write_now), and the program does
-// not go on after it.
+// modes back and then calls last_words: it must be safe in a signal
+// handler and must not wait (write_now), and the program does not go on
+// after it.
 bool start(bool keys, void (*last_words)());
 
 // Rows and columns that the terminal shows.
