@@ -7,67 +7,93 @@
 // and a failure stops the program with "Runtime error NNN at SSSS:OOOO."
 // on standard output and the error code as exit status.
 //
-// The old configuration is never lost.  Each new file is written in full
-// under a name of its own, and reaches the disk, before anything old is
-// touched; only then are the old files moved aside and the new one renamed
-// into place, with breaks held off.  A run that stops before that swap
-// leaves NETHACK.CNF and NET-CNF.BAK as they were; one that stops inside
-// it (power lost between the two renames) leaves the original whole in
-// NET-CNF.BAK.  A name that stands for more than one file, or two names
-// that are one file (a link), stop the run before anything changes.
+// The installation is one transaction (replace.h): a run that fails
+// changes nothing, and a run cut short is taken back, or finished, by the
+// next.  The new NETHACK.CNF and NH.BAT are written in full under names of
+// their own (NETHACK.NEW, NH.NEW) and reach the disk before anything old
+// is touched.  Then, with breaks held off, the swap renames, in order:
+//   NET-CNF.BAK to NET-CNF.OLD   the older backup out of the way
+//   NH.BAT      to NH.OLD        the old launcher out of the way
+//   NH.NEW      to NH.BAT
+//   NETHACK.CNF to NET-CNF.BAK   the original is now the backup
+//   NETHACK.NEW to NETHACK.CNF   the commit
+// and only then deletes NET-CNF.OLD and NH.OLD.  INSTALL.SWP exists from
+// just before the first rename to the end: the next run that finds it
+// takes the renames back, or finishes the deletes after a commit.  So at
+// every moment the original is whole under NETHACK.CNF or NET-CNF.BAK, or
+// under a name the next run puts back.  A name that stands for more than
+// one file, or two names that are one file (a link), stop the run before
+// anything changes.
 #include "install.h"
 
 #include "console.h"
 #include "letters.h"
 #include "program.h"
+#include "replace.h"
 #include "scan.h"
+#include "sysfile.h"
 #include "textfile.h"
+
+// ---- The run-time error stop and the orderly end ----------------------
 
 namespace {
 
-// ---- The run-time error stop and the orderly end ----------------------
+constexpr uint16_t THIS_SOURCE = SOURCE_INSTALL;
 
 enum : uint8_t {
     EXIT_DONE = 0,
     EXIT_NO_CONFIG = 1,
 };
 
-// The site of a check: this file's number and the line of the check.
-enum : uint16_t { SOURCE_INSTALL = 0x0001 };
-
 void put_hex4(uint8_t* at, uint16_t v) {
     static const char HEX[] = "0123456789ABCDEF";
     for (int i = 3; i >= 0; --i, v >>= 4) at[i] = uint8_t(HEX[v & 0xF]);
 }
 
-[[noreturn]] void RUNERROR(uint8_t code, uint16_t line) {
+}  // namespace
+
+// The message goes out only when the run's changes are taken back and the
+// signals are let in again: an ending signal then still ends a program
+// whose standard output nobody reads.
+void RUNERROR(uint8_t code, uint16_t site_segment, uint16_t line) {
+    replace_abort();
     uint8_t msg[] = "Runtime error NNN at SSSS:OOOO.\r\n";
     msg[14] = uint8_t('0' + code / 100);
     msg[15] = uint8_t('0' + code / 10 % 10);
     msg[16] = uint8_t('0' + code % 10);
-    put_hex4(msg + 21, SOURCE_INSTALL);
+    put_hex4(msg + 21, site_segment);
     put_hex4(msg + 26, line);
     stdout_write(msg, sizeof msg - 1);
     program_exit(code);
 }
 
-// Every file operation goes through CHECK, so each failure names its line.
-#define CHECK(op)                                            \
-    do {                                                     \
-        IoError io_code_ = (op);                             \
-        if (io_code_ != IO_OK) RUNERROR(io_code_, __LINE__); \
-    } while (0)
+namespace {
 
 // ---- Working storage --------------------------------------------------
 
 const char NETHACK_CNF[] = "nethack.cnf";
 const char NET_CNF_BAK[] = "net-cnf.bak";
 const char NH_BAT[] = "nh.bat";
-// Where the new files are written before they take their places.  One left
-// by a run that stopped is replaced.
+// The transaction's own names: the new files while they are written, the
+// old files that they replace while the swap goes on, and its marker.
 const char NETHACK_NEW[] = "nethack.new";
 const char NH_NEW[] = "nh.new";
-const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW};
+const char NET_CNF_OLD[] = "net-cnf.old";
+const char NH_OLD[] = "nh.old";
+const char SWAP_UNDER_WAY[] = "install.swp";
+
+// The configuration first: the names the installer makes take its case,
+// or where it is missing that of the backup.
+const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW, NET_CNF_OLD, NH_OLD, SWAP_UNDER_WAY};
+const Swap SWAP[] = {
+    {NET_CNF_BAK, NET_CNF_OLD, true},
+    {NH_BAT, NH_OLD, true},
+    {NH_NEW, NH_BAT, false},
+    {NETHACK_CNF, NET_CNF_BAK, false},
+    {NETHACK_NEW, NETHACK_CNF, false},
+};
+const Transaction INSTALLATION = {NAMES, sizeof NAMES / sizeof NAMES[0], SWAP_UNDER_WAY, SWAP,
+                                  sizeof SWAP / sizeof SWAP[0]};
 
 uint8_t C;          // the answer, upper-cased
 LineView T;         // the line as read: what is written
@@ -279,22 +305,13 @@ void MASSAGE(Line& S) { normalise(S); }
 
 // The parameter S, a file name, hides the global line S.
 bool IOEXIST(const char* S) {
-    static TextFile probe;
-    text_bind(probe, S);
-    if (text_open_read(probe) != IO_OK) return false;
-    text_close(probe);
-    return true;
+    IoError e = sys_probe(S);
+    if (e >= IO_DEVICE_ERROR) RUNERROR(e, THIS_SOURCE, __LINE__);
+    return e == IO_OK;
 }
 
 void UPDATECNF() {
-    // The renames of an earlier run that ended inside one are taken back
-    // first: the run goes on as if that rename had not begun.
-    // The new configuration is renamed only once the old one is the
-    // backup, so NETHACK.CNF is given up only where a backup holds it.
-    CHECK(text_repair_rename(NETHACK_CNF, NET_CNF_BAK));
-    if (IOEXIST(NET_CNF_BAK)) CHECK(text_repair_rename(NETHACK_NEW, NETHACK_CNF));
-    CHECK(text_repair_rename(NH_NEW, NH_BAT));
-    CHECK(text_distinct(NAMES, sizeof NAMES / sizeof NAMES[0]));
+    replace_begin(INSTALLATION);
     if (!IOEXIST(NETHACK_CNF)) {
         write_line("Error: Can't find NETHACK.CNF.");
         write_line("       Make sure that you have a NETHACK.CNF file");
@@ -305,9 +322,7 @@ void UPDATECNF() {
     write_line("Saving NETHACK.CNF to NET-CNF.BAK");
     text_bind(F, NETHACK_CNF);
     CHECK(text_open_read(F));
-    text_bind(G, NETHACK_NEW);
-    if (text_exists(G)) CHECK(text_delete_leftover(G));
-    CHECK(text_create(G));
+    replace_create(G, NETHACK_NEW);
     CHECK(text_copy_access(G, F));
     IBM = RAWIO = BIOS = false;
     CONTO = CONTG = CONTM = false;
@@ -324,31 +339,14 @@ void UPDATECNF() {
     CHECK(text_write_line(G, OBJECTS_LINE));
     CHECK(text_close(F));
     CHECK(text_close(G));
-    // A break while the file was written ends the run here, with nothing
-    // old touched; from here on breaks wait until the swap is done.
-    check_break();
-    program_hold_breaks();
-    if (IOEXIST(NET_CNF_BAK)) {
-        text_bind(F, NET_CNF_BAK);
-        CHECK(text_delete(F));
-    }
-    text_bind(F, NETHACK_CNF);
-    CHECK(text_rename(F, NET_CNF_BAK));
-    CHECK(text_rename(G, NETHACK_CNF));
-    CHECK(text_sync_directory());
-    program_release_breaks();
     write_line("Done converting NETHACK.CNF file.");
 }
 
-// F is WRITEBAT's own file and hides the converter's F.  The old NH.BAT
-// is removed as a directory entry, whatever it is (a link included), and
-// the new one renamed into its place.
+// F is WRITEBAT's own file and hides the converter's F.
 void WRITEBAT() {
     static TextFile F;
     write_line("Creating the NH.BAT file...");
-    text_bind(F, NH_NEW);
-    if (text_exists(F)) CHECK(text_delete_leftover(F));
-    CHECK(text_create(F));
+    replace_create(F, NH_NEW);
     CHECK(text_default_access(F));
     CHECK(text_write_line(F, "@echo off"));
     CHECK(text_write_line(F, "fnload"));
@@ -356,13 +354,10 @@ void WRITEBAT() {
     CHECK(text_write_line(F, "pause"));
     CHECK(text_write_line(F, "mode co80"));
     CHECK(text_close(F));
+    // A break while the new files were written ends the run here, with
+    // nothing old touched; from here on breaks wait until the swap is done.
     check_break();
-    program_hold_breaks();
-    text_bind(G, NH_BAT);
-    if (text_exists(G)) CHECK(text_delete(G));
-    CHECK(text_rename(F, NH_BAT));
-    CHECK(text_sync_directory());
-    program_release_breaks();
+    replace_commit();
     write_line("NH.BAT created.");
 }
 

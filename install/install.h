@@ -1,15 +1,41 @@
-// The installer's procedures, for its main program and its tests.
+// The installer's procedures, for its main program and its tests, and the
+// run-time error stop that every file operation of the installer leads to.
 #pragma once
 
+#include <stdint.h>
+
+#include "ioerror.h"
 #include "textline.h"
 
 // Letters a-z upper-cased, every blank removed, in place.
 void MASSAGE(Line& S);
 // True when the file can be opened for reading; it is closed again at once.
+// A device that fails meanwhile (an empty drive, a disk error) stops the
+// run with its code, since a file not seen there may well exist.
 bool IOEXIST(const char* S);
-// Converts NETHACK.CNF for Glyphix, keeping the old one as NET-CNF.BAK.
+// Converts NETHACK.CNF for Glyphix into its new file; it takes its place,
+// the old one becoming NET-CNF.BAK, when WRITEBAT has written NH.BAT.
 void UPDATECNF();
-// Writes the launcher NH.BAT.
+// Writes the launcher NH.BAT, and puts every new file in its place.
 void WRITEBAT();
 // The whole dialogue; ends the program.
 [[noreturn]] void INSTALL();
+
+// The run-time error stop: what the run changed is taken back, then
+// "Runtime error NNN at SSSS:OOOO." goes to standard output, and the
+// program ends with the code as its exit status.  SSSS:OOOO is the site
+// of the failed test: the low byte of SSSS names its source file, the high
+// byte the turn of the loop it stands in (0 outside a loop), and OOOO is
+// its line.
+[[noreturn]] void RUNERROR(uint8_t code, uint16_t site_segment, uint16_t line);
+
+enum : uint16_t { SOURCE_INSTALL = 0x0001, SOURCE_REPLACE = 0x0002 };
+
+// Every file operation goes through CHECK, so each failure names its
+// place: the file's THIS_SOURCE, the turn of a loop, and the line.
+#define CHECK_TURN(op, turn)                                                                    \
+    do {                                                                                        \
+        IoError io_code_ = (op);                                                                \
+        if (io_code_ != IO_OK) RUNERROR(io_code_, uint16_t(THIS_SOURCE | (turn) << 8), __LINE__); \
+    } while (0)
+#define CHECK(op) CHECK_TURN(op, 0)

@@ -1,6 +1,7 @@
 // The operating system's file calls, as DOS has them: handles, names in the
 // current directory, and DOS error codes.  One implementation per platform;
-// textfile.cpp builds the line and buffer rules on top.
+// textfile.cpp builds the line and buffer rules on top, and the installer's
+// transaction (install/replace.cpp) the renames and deletes.
 #pragma once
 
 #include <stdint.h>
@@ -9,6 +10,52 @@
 
 typedef int FileHandle;
 
+// ---- The directory and its names --------------------------------------
+
+// Takes the current directory for this program until it ends: another
+// program that asks the same meanwhile fails with IO_SHARING_VIOLATION.
+// Where the system has no such hold (DOS runs one program), it is given.
+IoError sys_hold();
+// Settles each of names on its one directory entry, found without regard
+// to case: the exact name if that entry exists, otherwise the one entry
+// that equals it ignoring case.  A name that more than one entry answers
+// to is IO_NAME_CLASH.  A name that no entry answers to is made, when it
+// is, in the letter case of the first of names that one answers to: upper
+// case where that entry's name has no lower-case letter, lower case
+// otherwise.  Every later call takes each name to what was settled here.
+IoError sys_resolve(const char* const* names, uint8_t count);
+// No two of names are one file (a symbolic or hard link between them);
+// IO_NAME_CLASH otherwise.
+IoError sys_distinct(const char* const* names, uint8_t count);
+
+// What a directory entry is, for the installer's checks.
+enum class EntryKind : uint8_t {
+    None,           // no entry of that name
+    File,           // a regular file that may be written
+    ReadOnlyFile,   // a regular file without write permission (the DOS attribute)
+    Link,           // a symbolic link, which leads anywhere or nowhere
+    Other,          // a directory, a device, a FIFO, a socket, a volume label
+};
+struct Entry {
+    EntryKind kind;
+    bool mine;      // the program's user owns it (always so on DOS)
+};
+// The entry itself, never what a link leads to.
+IoError sys_entry(const char* name, Entry& entry);
+// Whether two names are two entries of one file: a rename from one to the
+// other that was cut short between its two steps, or a hard link.
+bool sys_same_file(const char* a, const char* b);
+
+// ---- Files --------------------------------------------------------------
+
+// Whether the file can be opened for reading: IO_OK for a regular file,
+// the code of the failure otherwise.  Nothing is read and nothing stays
+// open.
+IoError sys_probe(const char* name);
+// Opens a regular file for reading.  A symbolic link is followed only
+// where the program's user owns the link, or the link's owner owns the
+// file it leads to; otherwise IO_ACCESS_DENIED, so that no one makes the
+// program read what they may not read themselves.
 IoError sys_open_read(const char* name, FileHandle& handle);
 // Makes a new, empty file.  Never opens an existing one: fails with
 // IO_ACCESS_DENIED (or DOS's own "file exists") when the name is taken.
@@ -21,33 +68,23 @@ IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t&
 // What was written through the handle reaches the disk.
 IoError sys_commit(FileHandle handle);
 IoError sys_close(FileHandle handle);
-// Never replaces an existing file.
-IoError sys_rename(const char* from, const char* to);
-// Where a rename is two steps (a new name, then the old one removed), a
-// program ended between them leaves from and to as two names of one file:
-// this takes the second name back, so that the rename has not begun.
-// Anything else is left as it is.
-IoError sys_repair_rename(const char* from, const char* to);
-// Removes the entry of that name; a read-only file, a directory or a
-// device is refused with IO_ACCESS_DENIED.
-IoError sys_delete(const char* name);
-// Removes a temporary that a run cut short left behind: as sys_delete, but
-// a read-only file goes too, since a temporary takes the access rights of
-// the file it replaces while it is written.
-IoError sys_delete_leftover(const char* name);
-// True when a directory entry of that name exists, of any kind.
-bool sys_exists(const char* name);
 // The file open as to gets the access rights, owner and group of the file
 // open as from, as far as the program may give them.
 IoError sys_copy_access(FileHandle from, FileHandle to);
 // The new file open as handle gets the access rights that a new file gets
 // by default.
 IoError sys_default_access(FileHandle handle);
+
+// ---- Entries --------------------------------------------------------------
+
+// Never replaces an existing entry: fails with IO_ACCESS_DENIED when the
+// new name is taken.  A link is renamed as itself.
+IoError sys_rename(const char* from, const char* to);
+// Removes a regular file or a link as an entry (never what a link leads
+// to); a directory or a device is refused with IO_ACCESS_DENIED.  The
+// caller has looked at the entry first: on POSIX a file without write
+// permission goes too, since a temporary takes the rights of the file it
+// replaces while it is written; DOS refuses a read-only file.
+IoError sys_delete(const char* name);
 // Renames and deletes made so far reach the disk.
 IoError sys_sync_directory();
-// Each name stands for at most one directory entry, and no two of them
-// for the same file; IO_NAME_CLASH otherwise.  The directory is the
-// program's until it ends: another program that asks the same fails with
-// IO_SHARING_VIOLATION.  Every later call takes each
-// name to the entry found here.
-IoError sys_distinct(const char* const* names, uint8_t count);

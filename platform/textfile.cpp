@@ -186,31 +186,13 @@ IoError text_close(TextFile& f) {
     return e != IO_OK ? e : c;
 }
 
-IoError text_rename(TextFile& f, const char* new_name) {
-    if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
-    IoError e = sys_rename(f.name, new_name);
-    if (e == IO_OK) f.name = new_name;
-    return e;
+void text_abandon(TextFile& f) {
+    if (f.state == FileState::Closed) return;
+    sys_close(f.handle);
+    reset_buffer(f, FileState::Closed);
+    f.handle = -1;
 }
-
-IoError text_delete(TextFile& f) {
-    if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
-    return sys_delete(f.name);
-}
-
-IoError text_delete_leftover(TextFile& f) {
-    if (f.state != FileState::Closed) return IO_ACCESS_DENIED;
-    return sys_delete_leftover(f.name);
-}
-
-bool text_exists(const TextFile& f) { return sys_exists(f.name); }
 
 IoError text_copy_access(TextFile& to, const TextFile& from) { return sys_copy_access(from.handle, to.handle); }
 
 IoError text_default_access(TextFile& f) { return sys_default_access(f.handle); }
-
-IoError text_sync_directory() { return sys_sync_directory(); }
-
-IoError text_distinct(const char* const* names, uint8_t count) { return sys_distinct(names, count); }
-
-IoError text_repair_rename(const char* from, const char* to) { return sys_repair_rename(from, to); }

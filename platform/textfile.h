@@ -1,6 +1,7 @@
 // Text files in DOS form: lines of single bytes ended by CR LF, read and
 // written through a buffer held in the file itself.  Every operation gives
-// an error code (ioerror.h); none stops the program.
+// an error code (ioerror.h); none stops the program.  Names, renames and
+// deletes are the system's calls (sysfile.h).
 #pragma once
 
 #include <stdint.h>
@@ -52,29 +53,14 @@ IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);
 // Writes what is still buffered, and makes a written file reach the disk;
 // writes no Ctrl-Z.
 IoError text_close(TextFile& f);
-// Gives the closed file a new name, and binds the handle to it.  Never
-// replaces an existing file.
-IoError text_rename(TextFile& f, const char* new_name);
-// Removes the closed file of the bound name.
-IoError text_delete(TextFile& f);
-// Removes the closed temporary of the bound name that a run cut short
-// left, read-only or not.
-IoError text_delete_leftover(TextFile& f);
-// True when a directory entry of the bound name exists, of any kind.
-bool text_exists(const TextFile& f);
+// Closes the file without writing what waits in its buffer: what a run
+// that stops leaves of a file it had not finished.
+void text_abandon(TextFile& f);
 // The new file open in to gets the access rights, owner and group of the
 // file open in from, as far as the program may give them.
 IoError text_copy_access(TextFile& to, const TextFile& from);
 // The new file open in f gets the access rights of a new file.
 IoError text_default_access(TextFile& f);
-// Renames and deletes made so far reach the disk.
-IoError text_sync_directory();
-// Each name stands for at most one file, and no two for the same file;
-// IO_NAME_CLASH otherwise.  Later operations keep to the files found here.
-IoError text_distinct(const char* const* names, uint8_t count);
-// A rename from one name to the other that an earlier run left half done
-// is taken back (sysfile.h).
-IoError text_repair_rename(const char* from, const char* to);
 
 // The same for a line as text_read_line hands it out, copied in whole
 // spans.

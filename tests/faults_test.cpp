@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "expected_files.h"
+#include "support/case_name.h"
 #include "support/files.h"
 #include "support/gamedir.h"
 #include "support/run.h"
@@ -45,6 +47,8 @@ struct Fault {
     int err;        // errno to fail with; 0 for a short write
     int code;       // the DOS code the installer must stop with
 };
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.what; }
 
 // Every errno of the mapping documented at the top of
 // platform/posix/sysfile.cpp, with the code it must give.
@@ -113,20 +117,6 @@ size_t find_last(const std::vector<Op>& ops, const std::function<bool(const Op&)
     return ops.size();
 }
 
-// The first operation that changes the old state: the delete of the older
-// backup, or the rename of the configuration to the backup.
-size_t swap_start(const std::vector<Op>& ops) {
-    return find_op(ops, [](const Op& op) { return is(op, "unlink", "net-cnf.bak") || is(op, "rename", "nethack.cnf"); });
-}
-
-// Where breaks are held: from the first operation after the new
-// configuration is closed, up to the swap.
-size_t held_from(const std::vector<Op>& ops, size_t swap) {
-    size_t held = swap;
-    while (held > 0 && !gamedir::same_ignoring_case(ops[held - 1].name, "nethack.new")) --held;
-    return held;
-}
-
 // An open for reading that is closed again before anything is read: a look
 // whether the file is there, whose failure says only "not there".
 bool is_probe(const std::vector<Op>& ops, size_t i) {
@@ -178,6 +168,24 @@ const std::regex MESSAGE(R"(Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.
 
 const char OLDER_BACKUP[] = "an older backup\r\n";
 const char OLD_LAUNCHER[] = "an old launcher\r\n";
+
+std::vector<std::string> fault_env(const Fault& f, size_t op, bool sticky) {
+    std::vector<std::string> env = fault_env(f, op);
+    if (sticky) env.push_back("FAULT_STICKY=1");
+    return env;
+}
+
+// The entries of the three files that a run replaces, as snapshot shows
+// them: kind, inode, mode, owner, link target and bytes.
+std::vector<std::string> three_files(const std::string& dir) {
+    std::vector<std::string> seen;
+    for (const std::string& e : gamedir::snapshot(dir)) {
+        const std::string name = e.substr(0, e.find(' '));
+        for (const char* own : {"nethack.cnf", "net-cnf.bak", "nh.bat"})
+            if (gamedir::same_ignoring_case(name, own)) seen.push_back(e);
+    }
+    return seen;
+}
 
 class Faults : public testing::Test {
 protected:
@@ -248,50 +256,31 @@ protected:
         return ops;
     }
 
-    // The directory after a run that stopped at some operation, then after
-    // a clean run.  Stopped before the swap, nothing has changed.  Always
-    // the old configuration is whole under one of its names, and no file
-    // is partial: a NETHACK.CNF that is not the old one is the whole
-    // conversion.  The clean run then installs; only when it finds no
-    // NETHACK.CNF (stopped between the renames) it says so and ends with 1,
-    // leaving the backup as it is.
-    static void expect_recoverable(const TempDir& dir, bool before_swap) {
-        const std::string& d = dir.path();
-        const std::optional<std::string> cnf = content(d, "nethack.cnf");
-        const std::optional<std::string> bak = content(d, "net-cnf.bak");
-        const std::optional<std::string> bat = content(d, "nh.bat");
-        EXPECT_TRUE(cnf == config_ || bak == config_)
-            << "the old configuration is whole under one of its names: NETHACK.CNF holds " << shown(cnf)
-            << ", NET-CNF.BAK " << shown(bak);
-        if (before_swap) {
-            EXPECT_TRUE(holds(d, "nethack.cnf", config_)) << "nothing changes before the swap";
-            EXPECT_TRUE(holds(d, "net-cnf.bak", OLDER_BACKUP)) << "nothing changes before the swap";
-            EXPECT_TRUE(holds(d, "nh.bat", OLD_LAUNCHER)) << "nothing changes before the swap";
-        }
-        if (cnf && cnf != config_) {
-            EXPECT_TRUE(holds(d, "nethack.cnf", converted_)) << "never a partial NETHACK.CNF";
-            EXPECT_TRUE(holds(d, "net-cnf.bak", config_));
-        }
-        if (bak && bak != config_) {
-            EXPECT_TRUE(holds(d, "net-cnf.bak", OLDER_BACKUP)) << "never a partial NET-CNF.BAK";
-        }
-        if (bat && bat != OLD_LAUNCHER) {
-            EXPECT_TRUE(holds(d, "nh.bat", expected::NH_BAT)) << "never a partial NH.BAT";
-        }
-
-        // Ended inside the two-step rename of the new configuration: the
-        // clean run takes the new name back, and finds no NETHACK.CNF.
-        const bool cut_rename = same_file(d, "nethack.cnf", "nethack.new");
+    // The run after a failure, a kill or a signal, with its cause gone: it
+    // ends with 0, with the original as backup where the first run did not
+    // come past its commit; otherwise the first run's conversion is the
+    // backup, as after any second run.
+    static void expect_clean_run_installs(const TempDir& dir, bool past_commit) {
         RunResult r = run_clean(dir);
-        if (!cnf || cut_rename) {
-            EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos) << r.err;
-            EXPECT_TRUE(holds(d, "net-cnf.bak", config_)) << "the backup stays";
-            EXPECT_TRUE(holds(d, "nethack.cnf", std::nullopt));
-        } else {
-            EXPECT_EQ(r.status, 0) << "the clean run: " << r.out << r.err;
-            expect_installed(d, *cnf, converted_);
-        }
+        EXPECT_EQ(r.status, 0) << "the clean run: " << r.out << r.err;
+        expect_installed(dir.path(), past_commit ? converted_ : config_, converted_);
+    }
+
+    // Past the commit: the new files in place, the original as backup;
+    // what was moved aside may wait for the next run.
+    static void expect_committed(const TempDir& dir) {
+        EXPECT_TRUE(holds(dir.path(), "nethack.cnf", converted_));
+        EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_));
+        EXPECT_TRUE(holds(dir.path(), "nh.bat", expected::NH_BAT));
+    }
+
+    // The original is whole under NETHACK.CNF or NET-CNF.BAK.
+    static void expect_original_kept(const TempDir& dir) {
+        const std::optional<std::string> cnf = content(dir.path(), "nethack.cnf");
+        const std::optional<std::string> bak = content(dir.path(), "net-cnf.bak");
+        EXPECT_TRUE(cnf == config_ || bak == config_)
+            << "the original is whole under one of its names: NETHACK.CNF holds " << shown(cnf) << ", NET-CNF.BAK "
+            << shown(bak);
     }
 
     static std::string config_, converted_;
@@ -299,59 +288,89 @@ protected:
 
 std::string Faults::config_, Faults::converted_;
 
+// Where a run that goes well makes its swap.
+struct SwapPoints {
+    size_t marker;      // the marker is made
+    size_t commit;      // the last rename (its link, where it is two steps)
+    size_t committed;   // the directory sync after it: from here on a failure leaves the new state
+};
+
+SwapPoints swap_points(const std::vector<Op>& ops) {
+    SwapPoints p;
+    p.marker = find_op(ops, [](const Op& op) { return is(op, "open-write", "install.swp"); });
+    p.commit = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.new", "nethack.cnf"); });
+    p.committed = find_op(ops, [](const Op& op) { return is(op, "fsync", "."); }, p.commit);
+    return p;
+}
+
 // ---- Failures ----------------------------------------------------------------
 
-TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
-    const std::vector<Op> ops = count_ops();
-    const size_t swap = swap_start(ops);
-    ASSERT_LT(swap, ops.size()) << "the swap begins with the delete of the older backup";
+// Every file operation of a whole run fails in turn, with one class of
+// error; alone, or with every operation after it failing too, as on a disk
+// gone bad, so that the undo fails as well.  A run that fails changes
+// nothing, unless it failed past its commit, where it leaves the new
+// state, or its undo failed too, where it leaves what the next run
+// resolves.  Then a clean run installs.
+class EveryOperation : public Faults, public testing::WithParamInterface<std::tuple<Fault, bool>> {};
 
+TEST_P(EveryOperation, FailsWithoutAChangeAndTheNextRunInstalls) {
+    const Fault& f = std::get<0>(GetParam());
+    const bool sticky = std::get<1>(GetParam());
+    const std::vector<Op> ops = count_ops();
+    const SwapPoints swap = swap_points(ops);
+    ASSERT_LT(swap.marker, swap.commit);
+    ASSERT_LT(swap.committed, ops.size());
+    // The look for the configuration: its open, and the fstat that tells
+    // a file from a directory or a FIFO.
     const size_t first_look = find_op(ops, [](const Op& op) { return is(op, "open-read", "nethack.cnf"); });
     ASSERT_TRUE(first_look < ops.size() && is_probe(ops, first_look)) << "first a look for the configuration";
+    ASSERT_TRUE(is(ops[first_look + 1], "fstat", "nethack.cnf"));
+
     std::map<std::string, std::string> site_of;   // operation -> site
-    std::vector<std::string> backup_probe_sites;
     for (size_t i = 0; i < ops.size(); ++i) {
-        for (const Fault& f : CLASSES) {
-            if (f.err == 0 && ops[i].kind != "write") continue;
-            SCOPED_TRACE("operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + "), " + f.what);
-            TempDir dir;
-            prepare(dir);
-            RunResult r = run(dir, fault_env(f, i));
-            if (i == first_look) {
-                EXPECT_EQ(r.status, 1) << "the configuration cannot be opened: it is not there";
-            }
-            std::smatch m;
-            if (r.status == 0) {
-                EXPECT_FALSE(reported(ops, i, f)) << "the failure must stop the run";
-                expect_installed(dir.path(), config_, converted_);
-            } else if (r.status == 1) {
-                EXPECT_EQ(r.out, "");
-                EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos) << r.err;
-                EXPECT_FALSE(reported(ops, i, f)) << "stops with its own code, not as a missing file";
-            } else {
-                ASSERT_TRUE(std::regex_match(r.out, m, MESSAGE)) << r.out;
-                EXPECT_EQ(std::stoi(m[1]), r.status);
-                EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
-                if (reported(ops, i, f)) {
-                    EXPECT_EQ(r.status, f.code) << r.out << r.err;
-                    auto [it, fresh] = site_of.emplace(site_key(ops, i), m[2]);
-                    EXPECT_EQ(it->second, m[2].str()) << "one operation, one site: " << it->first;
-                }
-                if (ops[i].kind == "open-read" && lower(ops[i].name) == "net-cnf.bak" && is_probe(ops, i)) {
-                    backup_probe_sites.push_back(m[2]);
-                    EXPECT_EQ(r.status, 5) << "no backup seen, so none deleted: the rename onto it fails";
-                }
-            }
-            expect_recoverable(dir, r.status != 0 && i <= swap);
+        if (f.err == 0 && ops[i].kind != "write") continue;
+        SCOPED_TRACE("operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")" +
+                     (sticky ? " and every one after it" : ""));
+        TempDir dir;
+        prepare(dir);
+        const std::vector<std::string> before = gamedir::snapshot(dir.path());
+        RunResult r = run(dir, fault_env(f, i, sticky));
+        const bool past_commit = sticky ? i > swap.commit : i > swap.committed;
+        if (r.status == 0) {
+            EXPECT_FALSE(reported(ops, i, f)) << "the failure must stop the run";
+            expect_installed(dir.path(), config_, converted_);
+            continue;
         }
+        if (r.status == 1) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("Error: Can't find NETHACK.CNF."), std::string::npos) << r.err;
+            EXPECT_TRUE(i <= first_look + 1 && f.code < 150) << "only the look for the configuration says so";
+        } else {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(r.out, m, MESSAGE)) << r.out << r.err;
+            EXPECT_EQ(std::stoi(m[1]), r.status);
+            EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
+            if (reported(ops, i, f) || sticky) {
+                EXPECT_EQ(r.status, f.code) << r.out << r.err;
+            }
+            if (reported(ops, i, f) && !sticky) {
+                auto [it, fresh] = site_of.emplace(site_key(ops, i), m[2]);
+                EXPECT_EQ(it->second, m[2].str()) << "one operation, one site: " << it->first;
+            }
+        }
+        if (i == first_look) {
+            EXPECT_EQ(r.status, f.code < 150 ? 1 : f.code) << "a device that fails is no missing file";
+        }
+        expect_original_kept(dir);
+        if (past_commit) {
+            expect_committed(dir);
+        } else if (!sticky) {
+            EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "a run that fails changes nothing";
+        }
+        expect_clean_run_installs(dir, past_commit);
     }
 
-    const size_t first_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
-    ASSERT_LT(first_rename, ops.size());
-    ASSERT_FALSE(backup_probe_sites.empty()) << "the look whether a backup is there";
-    for (const std::string& site : backup_probe_sites)
-        EXPECT_EQ(site, site_of[site_key(ops, first_rename)]) << "stopped at the rename to the backup";
-
+    if (sticky) return;
     // Each rename, delete and create stops at a site of its own.
     std::map<std::string, std::string> op_at;
     for (const auto& [op, site] : site_of) {
@@ -360,6 +379,44 @@ TEST_F(Faults, EveryOperationFailsInTurnWithEveryCode) {
         auto [it, fresh] = op_at.emplace(site, op);
         EXPECT_TRUE(fresh) << "\"" << op << "\" and \"" << it->second << "\" share the site " << site;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, EveryOperation, testing::Combine(testing::ValuesIn(CLASSES), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Fault, bool>>& info) {
+                             return case_name(std::get<0>(info.param).what) +
+                                    (std::get<1>(info.param) ? "_and_all_after" : "_alone");
+                         });
+
+// What a rename meets where a file cannot be moved: a mount on it (EBUSY),
+// an immutable file (EPERM), another's file in a sticky directory
+// (EACCES).  Each rename of the swap meets each; the swap is taken back.
+TEST_F(Faults, EveryRenameRefusedIsTakenBack) {
+    const std::vector<Op> ops = count_ops();
+    const Fault REFUSALS[] = {{"EBUSY", EBUSY, 5}, {"EPERM", EPERM, 5}, {"EACCES", EACCES, 5}};
+    int renames = 0;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind != "rename") continue;
+        ++renames;
+        for (const Fault& f : REFUSALS) {
+            SCOPED_TRACE(describe(ops[i]) + ": " + f.what);
+            TempDir dir;
+            prepare(dir);
+            const std::vector<std::string> before = gamedir::snapshot(dir.path());
+            RunResult r = run(dir, fault_env(f, i));
+            // Where the rename is two steps, a link refused with EPERM is a
+            // file that may not be linked (protected hard links), which is
+            // then renamed the plain way.
+            if (!HAVE_RENAMEAT2 && f.err == EPERM) {
+                EXPECT_EQ(r.status, 0) << r.out << r.err;
+                expect_installed(dir.path(), config_, converted_);
+                continue;
+            }
+            EXPECT_EQ(r.status, 5) << r.out << r.err;
+            EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "a run that fails changes nothing";
+            expect_clean_run_installs(dir, false);
+        }
+    }
+    EXPECT_EQ(renames, 5) << "the swap renames five times";
 }
 
 // One operation that must report what it meets: the first write of the new
@@ -372,12 +429,13 @@ TEST_F(Faults, EveryErrnoOfTheMappingGivesItsCode) {
         SCOPED_TRACE(f.what);
         TempDir dir;
         prepare(dir);
+        const std::vector<std::string> before = gamedir::snapshot(dir.path());
         RunResult r = run(dir, fault_env(f, write));
         EXPECT_EQ(r.status, f.code) << r.out << r.err;
         std::smatch m;
         ASSERT_TRUE(std::regex_match(r.out, m, MESSAGE)) << r.out;
         EXPECT_EQ(std::stoi(m[1]), f.code);
-        expect_recoverable(dir, true);
+        EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "a run that fails changes nothing";
     }
 }
 
@@ -405,45 +463,47 @@ TEST(FaultMapping, HoldsEveryDocumentedErrno) {
 
 // ---- Kills -------------------------------------------------------------------
 
-// SIGKILL at every operation, before it runs: what a power loss leaves.
-TEST_F(Faults, KilledAtEveryOperationTheNextRunRecovers) {
+// SIGKILL before every operation, as a power loss leaves a run.  The next
+// run's recovery, looked at by a kill at its first look at the
+// configuration (just after the recovery), brings back the state before
+// the killed run, or the state after it where that run had made its
+// commit; then a clean run installs.
+TEST_F(Faults, KilledBeforeEveryOperationTheNextRunRestoresOrFinishes) {
     const std::vector<Op> ops = count_ops();
-    const size_t swap = swap_start(ops);
-    ASSERT_LT(swap, ops.size());
-    const size_t first_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
-    const size_t second_rename = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.new", "nethack.cnf"); });
-    ASSERT_LT(first_rename, second_rename);
-    ASSERT_LT(second_rename, ops.size());
+    const SwapPoints swap = swap_points(ops);
+    ASSERT_LT(swap.commit, ops.size());
     for (size_t i = 0; i < ops.size(); ++i) {
-        SCOPED_TRACE("killed at operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
+        SCOPED_TRACE("killed before operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
         TempDir dir;
         prepare(dir);
+        const std::vector<std::string> before = three_files(dir.path());
         RunResult r = run(dir, {"FAULT_KILL_AT=" + std::to_string(i + 1)});
         EXPECT_EQ(r.status, 128 + SIGKILL);
-        if (i == first_rename) {
-            // Between the delete and the first rename: the older backup
-            // gone, the original untouched.
-            EXPECT_TRUE(holds(dir.path(), "nethack.cnf", config_));
-            EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", std::nullopt));
+        expect_original_kept(dir);
+
+        RunResult recovery = run(dir, {"FAULT_KILL_ON=open-read:nethack.cnf"});
+        EXPECT_EQ(recovery.status, 128 + SIGKILL) << recovery.out << recovery.err;
+        const bool past_commit = i > swap.commit;
+        if (past_commit) {
+            expect_committed(dir);
+        } else {
+            EXPECT_EQ(three_files(dir.path()), before) << "the state before the killed run";
         }
-        if (i == second_rename) {
-            // Between the renames: the original whole as backup, the
-            // conversion whole under its temporary name.
-            EXPECT_TRUE(holds(dir.path(), "nethack.cnf", std::nullopt));
-            EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_));
-            EXPECT_TRUE(holds(dir.path(), "nethack.new", converted_));
-        }
-        expect_recoverable(dir, i <= swap);
+        for (const char* name : {"net-cnf.old", "nh.old", "install.swp"})
+            EXPECT_TRUE(holds(dir.path(), name, std::nullopt)) << name << " after the recovery";
+        expect_clean_run_installs(dir, past_commit);
     }
 }
 
 // A signal that ends the program (SIGTERM), and the break (SIGINT), sent
 // just before every operation: each acts before the swap or after it,
-// never inside it, so NETHACK.CNF is never missing.
+// never inside it, so the run leaves the state before or the state after.
 TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
     const std::vector<Op> ops = count_ops();
-    const size_t swap = swap_start(ops);
-    ASSERT_LT(swap, ops.size());
+    // Breaks and signals are held from the first operation after the new
+    // launcher is closed, which is the swap's first look at the names.
+    const size_t held = find_last(ops, [](const Op& op) { return is(op, "close", "nh.new"); }) + 1;
+    ASSERT_LT(held, ops.size());
     struct Sent {
         int sig;
         int status;   // what the run ends with, when the signal stops it
@@ -454,20 +514,19 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
                          describe(ops[i]) + ")");
             TempDir dir;
             prepare(dir);
+            const std::vector<std::string> before = three_files(dir.path());
             RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(i + 1), "FAULT_SIGNAL=" + std::to_string(sent.sig)});
             EXPECT_EQ(r.status, sent.status) << r.out << r.err;
-            const std::optional<std::string> cnf = content(dir.path(), "nethack.cnf");
-            EXPECT_TRUE(cnf == config_ || cnf == converted_) << "NETHACK.CNF holds " << shown(cnf);
-            if (cnf == config_) {
-                EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", OLDER_BACKUP)) << "before the swap: nothing changed";
+            const bool after = content(dir.path(), "nethack.cnf") == converted_;
+            EXPECT_EQ(after, i >= held) << "a signal from the swap's start on waits until it is done";
+            if (after) {
+                expect_committed(dir);
+            } else {
+                EXPECT_EQ(three_files(dir.path()), before) << "before the swap: nothing changed";
             }
-            if (cnf == converted_) {
-                EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_)) << "after the swap: the original as backup";
-            }
-            if (sent.sig == SIGINT && i < held_from(ops, swap)) {
-                EXPECT_EQ(cnf, config_) << "a break while the new file is written ends the run with nothing changed";
-            }
-            expect_recoverable(dir, i <= swap && cnf == config_);
+            for (const char* name : {"net-cnf.old", "nh.old", "install.swp"})
+                EXPECT_TRUE(holds(dir.path(), name, std::nullopt)) << name;
+            expect_clean_run_installs(dir, after);
         }
     }
 }
@@ -485,6 +544,29 @@ std::string dialogue_to_the_question() {
     const std::string err = run_detached(INSTALL_BIN, answer_no).err;
     const size_t question = err.find("(y) ");
     return question == std::string::npos ? std::string() : err.substr(0, question + 4);
+}
+
+// A pipe of one page that takes room bytes more, and after them nothing:
+// nobody reads it.
+bool full_pipe(int (&fds)[2], size_t room) {
+    if (pipe(fds) != 0) return false;
+    const int PAGE = int(sysconf(_SC_PAGESIZE));
+    if (fcntl(fds[1], F_SETPIPE_SZ, PAGE) != PAGE) return false;
+    std::string filler(size_t(PAGE) - room, 'x');
+    return write(fds[1], filler.data(), filler.size()) == ssize_t(filler.size());
+}
+
+// The installer in dir under the fault shim, with env, answered "y" from a
+// file beside dir.
+ChildSpec answering_y(const TempDir& dir, std::vector<std::string> env) {
+    ChildSpec spec;
+    spec.argv = {INSTALL_BIN};
+    spec.cwd = dir.path();
+    env.push_back("LD_PRELOAD=" FAULTSHIM_LIB);
+    spec.env = env;
+    write_file(dir / "keys", "y");
+    spec.in = Stream::file(dir / "keys");
+    return spec;
 }
 
 // The number of the first read of the configuration in a run that goes well.
@@ -522,19 +604,9 @@ TEST_F(Faults, AnEndingSignalEndsTheProgramThoughStandardErrorTakesNothing) {
     prepare(dir);
 
     int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const int PAGE = int(sysconf(_SC_PAGESIZE));
-    ASSERT_EQ(fcntl(pipe_fds[1], F_SETPIPE_SZ, PAGE), PAGE);
-    std::string filler(size_t(PAGE) - room, 'x');
-    ASSERT_EQ(write(pipe_fds[1], filler.data(), filler.size()), ssize_t(filler.size()));
-
-    ChildSpec spec;
-    spec.argv = {INSTALL_BIN};
-    spec.cwd = dir.path();
-    spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(first_read + 1),
-                "FAULT_SIGNAL=" + std::to_string(SIGTERM)};
-    write_file(dir / "keys", "y");
-    spec.in = Stream::file(dir / "keys");
+    ASSERT_TRUE(full_pipe(pipe_fds, room));
+    ChildSpec spec = answering_y(dir, {"FAULT_SIGNAL_AT=" + std::to_string(first_read + 1),
+                                       "FAULT_SIGNAL=" + std::to_string(SIGTERM)});
     spec.out = Stream::null();
     spec.err = Stream::from_fd(pipe_fds[1]);
     pid_t pid = spawn(spec);
@@ -546,12 +618,51 @@ TEST_F(Faults, AnEndingSignalEndsTheProgramThoughStandardErrorTakesNothing) {
     EXPECT_EQ(*ended, 128 + SIGTERM);
 }
 
+// A failure inside the swap, whose message is bound for a full pipe that
+// nobody reads: standard output, or standard error, where the dialogue
+// that waits goes first.  The message goes out only once the swap is taken
+// back and the signals are let in again: SIGTERM still ends the program,
+// and nothing has changed.
+TEST_F(Faults, AFailureInsideTheSwapEndsOnASignalThoughNobodyReadsItsMessage) {
+    const std::vector<Op> ops = count_ops();
+    const size_t commit = swap_points(ops).commit;
+    ASSERT_LT(commit, ops.size());
+    const size_t room = dialogue_to_the_question().size();
+    ASSERT_GT(room, 0u);
+    for (bool on_standard_error : {false, true}) {
+        SCOPED_TRACE(on_standard_error ? "standard error full" : "standard output full");
+        TempDir dir;
+        prepare(dir);
+        // Standard error takes the dialogue up to the question, then no more.
+        int pipe_fds[2];
+        ASSERT_TRUE(full_pipe(pipe_fds, on_standard_error ? room : 0));
+        ChildSpec spec =
+            answering_y(dir, {"FAULT_AT=" + std::to_string(commit + 1), "FAULT_ERRNO=" + std::to_string(EIO)});
+        const std::vector<std::string> before = gamedir::snapshot(dir.path());
+        spec.out = on_standard_error ? Stream::null() : Stream::from_fd(pipe_fds[1]);
+        spec.err = on_standard_error ? Stream::from_fd(pipe_fds[1]) : Stream::null();
+        pid_t pid = spawn(spec);
+        close(pipe_fds[1]);
+        // The swap taken back, the program waits to write its message.
+        for (int waited = 0; waited < 500 && gamedir::snapshot(dir.path()) != before; ++waited) usleep(10000);
+        usleep(100000);
+        EXPECT_FALSE(child_ended(pid).has_value()) << "it waits on the full pipe";
+        kill(pid, SIGTERM);
+        std::optional<int> ended = wait_child_for(pid, std::chrono::seconds(10));
+        close(pipe_fds[0]);
+        ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
+        EXPECT_EQ(*ended, 128 + SIGTERM);
+        EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "the failed swap is taken back";
+    }
+}
+
 // A file system that refuses renameat2's flag (EINVAL): the backup's
 // rename takes two steps, and the program is killed between them.  The
-// next run takes the second name back and installs.
+// next run takes the second name back, and the rest of the swap, and
+// installs as if the killed run had not begun.
 TEST_F(Faults, ARenameInTwoStepsCutShortIsTakenBackByTheNextRun) {
     const std::vector<Op> ops = count_ops();
-    const size_t backup = find_op(ops, [](const Op& op) { return is(op, "rename", "nethack.cnf"); });
+    const size_t backup = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
     ASSERT_LT(backup, ops.size());
     // Numbered from 1: the rename (refused where it is renameat2), the
     // link to the new name, the unlink of the old one.
@@ -567,9 +678,7 @@ TEST_F(Faults, ARenameInTwoStepsCutShortIsTakenBackByTheNextRun) {
     RunResult cut = run(dir, env);
     EXPECT_EQ(cut.status, 128 + SIGKILL);
     ASSERT_TRUE(same_file(dir.path(), "nethack.cnf", "net-cnf.bak")) << "not cut between the two steps";
-    RunResult r = run_clean(dir);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    expect_installed(dir.path(), config_, converted_);
+    expect_clean_run_installs(dir, false);
 }
 
 // A kill at any moment leaves no temporary that others may open: it is
@@ -595,23 +704,65 @@ TEST_F(Faults, TheTemporaryIsNeverOpenToOthers) {
     }
 }
 
-// Two runs at once would swap each other's files: while one holds the
-// directory, another stops before it changes anything.
-TEST_F(Faults, ASecondRunAtOnceIsRefused) {
-    TempDir dir;
-    prepare(dir);
-    const std::vector<std::string> before = list_dir(dir.path());
-    int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    RunResult r = run_clean(dir);
-    close(held);
-    EXPECT_EQ(r.status, 32) << "sharing violation" << r.out << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, MESSAGE)) << r.out;
-    EXPECT_EQ(list_dir(dir.path()), before);
-    EXPECT_TRUE(holds(dir.path(), "nethack.cnf", config_));
-    EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", OLDER_BACKUP));
-    EXPECT_EQ(run_clean(dir).status, 0) << "the directory is free again once the other run ends";
+// Two runs at once would swap each other's files: while another holds the
+// directory, with any lock, or a first run is stopped inside its hold, a
+// second run ends with 32 and changes nothing, even where it finds a swap
+// cut short, which the run that holds the directory may still be making.
+TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
+    const std::vector<Op> ops = count_ops();
+    const size_t inside = find_op(ops, [](const Op& op) { return is(op, "read", "nethack.cnf"); });
+    ASSERT_LT(inside, ops.size());
+    struct Holder {
+        const char* what;
+        int lock;   // LOCK_SH or LOCK_EX by the test; 0: a first run, stopped
+        bool cut;   // a swap cut short is there: the commit's two steps half made
+    };
+    for (const Holder& h : {Holder{"a shared lock", LOCK_SH, false}, Holder{"an exclusive lock", LOCK_EX, false},
+                            Holder{"an exclusive lock, a swap cut short there", LOCK_EX, true},
+                            Holder{"a first run, stopped inside its hold", 0, false}}) {
+        SCOPED_TRACE(h.what);
+        TempDir dir;
+        prepare(dir);
+        if (h.cut) {
+            write_file(dir / "NETHACK.NEW", converted_);
+            write_file(dir / "INSTALL.SWP", "");
+            ASSERT_EQ(rename((dir / "NETHACK.CNF").c_str(), (dir / "NET-CNF.BAK").c_str()), 0);
+            ASSERT_EQ(link((dir / "NETHACK.NEW").c_str(), (dir / "NETHACK.CNF").c_str()), 0);
+        }
+        int held = -1;
+        pid_t first = -1;
+        if (h.lock != 0) {
+            held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, h.lock), 0);
+        } else {
+            ChildSpec spec;
+            spec.argv = {INSTALL_BIN};
+            spec.cwd = dir.path();
+            spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(inside + 1),
+                        "FAULT_SIGNAL=" + std::to_string(SIGSTOP)};
+            write_file(dir.path() + ".keys", "y");
+            spec.in = Stream::file(dir.path() + ".keys");
+            spec.out = Stream::null();
+            spec.err = Stream::null();
+            first = spawn(spec);
+            int status = 0;
+            ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+            ASSERT_TRUE(WIFSTOPPED(status)) << "the first run stops inside its hold";
+        }
+        const std::vector<std::string> before = gamedir::snapshot(dir.path());
+        RunResult r = run_clean(dir);
+        EXPECT_EQ(r.status, 32) << "sharing violation" << r.out << r.err;
+        EXPECT_TRUE(std::regex_match(r.out, MESSAGE)) << r.out;
+        EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "the second run changes nothing";
+        if (held >= 0) close(held);
+        if (first > 0) {
+            kill(first, SIGCONT);
+            EXPECT_EQ(wait_child(first), 0) << "the first run goes on and installs";
+            std::remove((dir.path() + ".keys").c_str());
+        }
+        EXPECT_EQ(run_clean(dir).status, 0) << "the directory is free again once the other run ends";
+    }
 }
 
 // Where the owner cannot be given (EPERM without privilege, EINVAL for an
@@ -636,7 +787,7 @@ TEST_F(Faults, AnOwnerThatCannotBeGivenIsNoFailure) {
 // yet the next run replaces it and installs.
 TEST_F(Faults, ALeftoverOfAReadOnlyConfigurationIsReplaced) {
     const std::vector<Op> ops = count_ops();
-    const size_t swap = swap_start(ops);
+    const size_t swap = swap_points(ops).marker;
     ASSERT_LT(swap, ops.size());
     const Fault disk_full = {"disk full", ENOSPC, 101};
     for (size_t i = 0; i <= swap; ++i) {
@@ -658,13 +809,14 @@ TEST_F(Faults, ALeftoverOfAReadOnlyConfigurationIsReplaced) {
 
 // ---- Order -------------------------------------------------------------------
 
-// The new configuration is written whole and made durable under its
-// temporary name before the old state is touched; NH.BAT the same way; no
-// file is ever opened for writing under the name it ends up with.
-TEST_F(Faults, TemporariesAreCompleteAndDurableBeforeTheyArePutInPlace) {
+// Both new files are written whole and made durable under their temporary
+// names before the swap; the marker is made and made durable before the
+// first rename; the renames come in the order of the swap, each made
+// durable before the next; what was moved aside is deleted only after the
+// commit, and the marker last.  No file is ever opened for writing under
+// the name it ends up with.
+TEST_F(Faults, TheSwapComesInItsOrderEachStepDurableBeforeTheNext) {
     const std::vector<Op> ops = count_ops();
-    const size_t swap = swap_start(ops);
-    ASSERT_LT(swap, ops.size());
     for (const Op& op : ops)
         for (const char* name : {"nethack.cnf", "net-cnf.bak", "nh.bat"})
             EXPECT_FALSE(is(op, "open-write", name)) << "written through its final name: " << describe(op);
@@ -672,36 +824,48 @@ TEST_F(Faults, TemporariesAreCompleteAndDurableBeforeTheyArePutInPlace) {
     auto op_on = [&](const char* kind, const char* name) {
         return [=](const Op& op) { return is(op, kind, name); };
     };
-    const size_t last_write = find_last(ops, op_on("write", "nethack.new"));
-    const size_t synced = find_last(ops, [](const Op& op) {
-        return is(op, "fsync", "nethack.new") || is(op, "fdatasync", "nethack.new");
-    });
-    const size_t closed = find_last(ops, op_on("close", "nethack.new"));
-    ASSERT_LT(last_write, ops.size());
-    ASSERT_LT(synced, ops.size()) << "the new configuration is made durable";
-    EXPECT_LT(last_write, synced);
-    EXPECT_LT(synced, closed);
-    EXPECT_LT(closed, swap) << "complete before the swap";
-
-    const size_t first = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
-    const size_t second = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.new", "nethack.cnf"); });
-    ASSERT_LT(first, ops.size());
-    ASSERT_LT(second, ops.size());
-    EXPECT_LT(swap, first);
-    EXPECT_LT(first, second);
-    const size_t dir_synced = find_op(ops, op_on("fsync", "."), second);
-    EXPECT_LT(dir_synced, ops.size()) << "the directory is made durable after the renames";
-
-    const size_t bat_synced = find_last(ops, op_on("fsync", "nh.new"));
-    const size_t bat_closed = find_last(ops, op_on("close", "nh.new"));
-    const size_t bat_renamed = find_op(ops, [](const Op& op) { return is_rename(op, "nh.new", "nh.bat"); });
-    ASSERT_LT(bat_renamed, ops.size());
-    EXPECT_LT(second, find_op(ops, op_on("open-write", "nh.new"))) << "NH.BAT after the swap";
-    EXPECT_LT(bat_synced, bat_closed);
-    const size_t bat_deleted = find_op(ops, op_on("unlink", "nh.bat"));
-    EXPECT_LT(bat_closed, bat_deleted) << "the old NH.BAT goes only when the new one is complete";
-    EXPECT_LT(bat_deleted, bat_renamed);
-    EXPECT_LT(find_op(ops, op_on("fsync", "."), bat_renamed), ops.size());
+    const size_t marker = swap_points(ops).marker;
+    ASSERT_LT(marker, ops.size());
+    for (const char* name : {"nethack.new", "nh.new"}) {
+        SCOPED_TRACE(name);
+        const size_t last_write = find_last(ops, op_on("write", name));
+        const size_t synced = find_last(ops, op_on("fsync", name));
+        const size_t closed = find_last(ops, op_on("close", name));
+        ASSERT_LT(last_write, ops.size());
+        ASSERT_LT(synced, ops.size()) << "made durable";
+        EXPECT_LT(last_write, synced);
+        EXPECT_LT(synced, closed);
+        EXPECT_LT(closed, marker) << "complete before the swap";
+    }
+    const size_t marker_synced = find_op(ops, op_on("fsync", "."), marker);
+    const struct {
+        const char* from;
+        const char* to;
+    } SWAP[] = {{"net-cnf.bak", "net-cnf.old"}, {"nh.bat", "nh.old"}, {"nh.new", "nh.bat"},
+                {"nethack.cnf", "net-cnf.bak"}, {"nethack.new", "nethack.cnf"}};
+    size_t after = marker_synced;
+    ASSERT_LT(after, ops.size()) << "the marker is made durable";
+    for (const auto& step : SWAP) {
+        SCOPED_TRACE(std::string(step.from) + " to " + step.to);
+        const size_t renamed = find_op(ops, [&](const Op& op) { return is_rename(op, step.from, step.to); }, after);
+        ASSERT_LT(renamed, ops.size()) << "in its turn";
+        after = find_op(ops, op_on("fsync", "."), renamed);
+        ASSERT_LT(after, ops.size()) << "made durable before the next";
+    }
+    const size_t commit = after;
+    EXPECT_GT(find_op(ops, [](const Op& op) { return op.kind == "unlink"; }, marker), commit)
+        << "nothing is deleted inside the swap";
+    const size_t old_backup = find_op(ops, op_on("unlink", "net-cnf.old"), commit);
+    const size_t old_launcher = find_op(ops, op_on("unlink", "nh.old"), commit);
+    const size_t marker_gone = find_op(ops, op_on("unlink", "install.swp"), commit);
+    ASSERT_LT(old_backup, ops.size());
+    ASSERT_LT(old_launcher, ops.size());
+    ASSERT_LT(marker_gone, ops.size());
+    EXPECT_LT(old_backup, marker_gone);
+    EXPECT_LT(old_launcher, marker_gone);
+    EXPECT_LT(find_op(ops, op_on("fsync", "."), std::max(old_backup, old_launcher)), marker_gone)
+        << "the deletes are durable before the marker goes";
+    EXPECT_LT(find_op(ops, op_on("fsync", "."), marker_gone), ops.size());
 }
 
 // The names are settled under the hold on the directory, in one pass over

@@ -57,16 +57,14 @@ protected:
         return e;
     }
 
-    static IoError rename_to(const char* from, const char* to) {
-        static TextFile f;
-        text_bind(f, from);
-        return text_rename(f, to);
-    }
+    static IoError rename_to(const char* from, const char* to) { return sys_rename(from, to); }
 
-    static IoError erase(const char* name) {
-        static TextFile f;
-        text_bind(f, name);
-        return text_delete(f);
+    static IoError erase(const char* name) { return sys_delete(name); }
+
+    static EntryKind kind_of(const char* name) {
+        Entry e;
+        EXPECT_EQ(sys_entry(name, e), IO_OK) << name;
+        return e.kind;
     }
 
     ScratchCwd dir_;
@@ -82,13 +80,35 @@ TEST_F(Files, MissingFilesAndPaths) {
     EXPECT_EQ(rename_to("missing.cnf", "other.cnf"), IO_FILE_NOT_FOUND);
 }
 
-TEST_F(Files, ReadOnlyFileCannotBeCreatedOrDeletedEvenByRoot) {
+// Without a write bit a file is read-only, as the DOS attribute is, also
+// for root, who may write it all the same: the entry says so.
+TEST_F(Files, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
     write_file("NH.BAT", "old launcher\r\n");
     chmod("NH.BAT", 0444);
+    EXPECT_EQ(kind_of("nh.bat"), EntryKind::ReadOnlyFile);
     EXPECT_EQ(create_with("nh.bat", {"@echo off"}), IO_ACCESS_DENIED);
-    EXPECT_EQ(erase("nh.bat"), IO_ACCESS_DENIED);
     EXPECT_EQ(read_file("NH.BAT"), "old launcher\r\n");
     EXPECT_EQ(open_read("nh.bat"), IO_OK) << "read-only is still readable";
+    chmod("NH.BAT", 0200);
+    EXPECT_EQ(kind_of("nh.bat"), EntryKind::File) << "any write bit makes it writable";
+}
+
+// What an entry is, never what a link leads to.
+TEST_F(Files, EntriesAreTakenAsThemselves) {
+    write_file("target.cnf", "x");
+    symlink("target.cnf", "link.cnf");
+    symlink("nowhere", "dangling.cnf");
+    mkdir("folder", 0755);
+    mkfifo("fifo", 0644);
+    EXPECT_EQ(kind_of("TARGET.CNF"), EntryKind::File);
+    EXPECT_EQ(kind_of("link.cnf"), EntryKind::Link);
+    EXPECT_EQ(kind_of("dangling.cnf"), EntryKind::Link);
+    EXPECT_EQ(kind_of("folder"), EntryKind::Other);
+    EXPECT_EQ(kind_of("fifo"), EntryKind::Other);
+    EXPECT_EQ(kind_of("missing"), EntryKind::None);
+    Entry e;
+    EXPECT_EQ(sys_entry("missing/x", e), IO_OK) << "a missing folder on the way: no entry";
+    EXPECT_EQ(e.kind, EntryKind::None);
 }
 
 TEST_F(Files, DirectoriesAreNoTextFiles) {
@@ -150,19 +170,6 @@ TEST_F(Files, RenameFailsWhenTheNewNameExistsInAnotherCase) {
     write_file("NET-CNF.BAK", "old\r\n");
     EXPECT_EQ(rename_to("nethack.cnf", "net-cnf.bak"), IO_ACCESS_DENIED);
     EXPECT_EQ(list_dir("."), (std::vector<std::string>{"NET-CNF.BAK", "nethack.cnf"}));
-}
-
-TEST_F(Files, RenameRebindsTheFile) {
-    write_file("nethack.cnf", "a\r\n");
-    static TextFile f;
-    text_bind(f, "nethack.cnf");
-    ASSERT_EQ(text_rename(f, "net-cnf.bak"), IO_OK);
-    ASSERT_EQ(text_open_read(f), IO_OK) << "the handle now names the new file";
-    static LineView l;
-    ASSERT_EQ(text_read_line(f, l), IO_OK);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(l.ch), l.len), "a");
-    text_close(f);
-    EXPECT_EQ(list_dir("."), std::vector<std::string>{"net-cnf.bak"});
 }
 
 // ---- Names without case -------------------------------------------------
@@ -227,18 +234,47 @@ TEST_F(Files, ANewFileTakesTheNameAsGiven) {
     EXPECT_EQ(list_dir("."), std::vector<std::string>{"nh.bat"});
 }
 
-// A lookup before the check may be out of date by the time of the check:
-// the check settles every name again, and sees a second spelling that
-// appeared in between.
-TEST_F(Files, TheCheckLooksUpEveryNameAgain) {
+// The names that no entry answers to are made in the case of the first
+// name found: the configuration, or where it is missing the backup.
+TEST_F(Files, NewNamesTakeTheCaseOfTheFirstNameFound) {
+    struct Case {
+        std::vector<std::string> present;
+        std::vector<std::string> after;
+    };
+    const Case CASES[] = {
+        {{"NETHACK.CNF"}, {"NETHACK.CNF", "NH.BAT"}},
+        {{"nethack.cnf"}, {"nethack.cnf", "nh.bat"}},
+        {{"Nethack.cnf"}, {"Nethack.cnf", "nh.bat"}},
+        {{"NETHACK.CNf"}, {"NETHACK.CNf", "nh.bat"}},
+        {{"NET-CNF.BAK"}, {"NET-CNF.BAK", "NH.BAT"}},
+        {{"NETHACK.CNF", "net-cnf.bak"}, {"NETHACK.CNF", "NH.BAT", "net-cnf.bak"}},
+        {{"nethack.cnf", "NET-CNF.BAK"}, {"NET-CNF.BAK", "nethack.cnf", "nh.bat"}},
+        {{}, {"nh.bat"}},
+    };
+    static const char* const NAMES[] = {"nethack.cnf", "net-cnf.bak", "nh.bat"};
+    for (const Case& c : CASES) {
+        ScratchCwd dir;
+        std::string shown;
+        for (const std::string& name : c.present) {
+            write_file(name, "x");
+            shown += name + " ";
+        }
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(sys_resolve(NAMES, 3), IO_OK);
+        ASSERT_EQ(create_with("nh.bat", {"pause"}), IO_OK);
+        EXPECT_EQ(list_dir("."), c.after);
+    }
+}
+
+// A lookup before the names are settled may be out of date by then: they
+// are all looked up again, and a second spelling that appeared in between
+// is seen.
+TEST_F(Files, SettlingTheNamesLooksUpEveryNameAgain) {
     write_file("NET-CNF.BAK", "backup\r\n");
-    static TextFile f;
-    text_bind(f, "net-cnf.bak");
-    ASSERT_TRUE(text_exists(f)) << "looked up: the one entry NET-CNF.BAK";
+    ASSERT_EQ(kind_of("net-cnf.bak"), EntryKind::File) << "looked up: the one entry NET-CNF.BAK";
     write_file("net-cnf.bak", "another\r\n");
     static const char* const NAMES[] = {"nethack.cnf", "net-cnf.bak"};
-    // The check holds the directory for the rest of the process: in a child.
-    EXPECT_EXIT(exit(text_distinct(NAMES, 2)), testing::ExitedWithCode(IO_NAME_CLASH), "");
+    EXPECT_EQ(sys_resolve(NAMES, 2), IO_NAME_CLASH);
 }
 
 // ---- Lines across the buffer --------------------------------------------

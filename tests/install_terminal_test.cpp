@@ -286,9 +286,12 @@ TEST_F(InstallTerminal, MissingConfiguration) {
     EXPECT_TRUE(list_dir(dir_.path()).empty());
 }
 
-TEST_F(InstallTerminal, ReadOnlyLauncherStopsWithRuntimeError5) {
+// The launcher cannot be replaced: the run says so after "Creating the
+// NH.BAT file...", and nothing has changed.
+TEST_F(InstallTerminal, ReadOnlyLauncherStopsWithRuntimeError5AndChangesNothing) {
     write_file(dir_ / "NH.BAT", "old launcher\r\n");
     chmod((dir_ / "NH.BAT").c_str(), 0444);
+    const std::vector<std::string> before = list_dir(dir_.path());
     PtySession& t = start_redirected();
     t.send("y");
     EXPECT_EQ(t.wait_exit(), 5);
@@ -296,8 +299,8 @@ TEST_F(InstallTerminal, ReadOnlyLauncherStopsWithRuntimeError5) {
     EXPECT_EQ(t.row_text(23), "") << "no \"NH.BAT created.\", no closing line";
     std::string out = read_file(stdout_file());
     EXPECT_TRUE(std::regex_match(out, RUNTIME_ERROR_005)) << out;
-    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), CONVERTED) << "the conversion stays";
-    EXPECT_EQ(read_file(dir_ / "net-cnf.bak"), OLD_CNF);
+    EXPECT_EQ(list_dir(dir_.path()), before) << "no file made, none left";
+    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), OLD_CNF);
     EXPECT_EQ(read_file(dir_ / "NH.BAT"), "old launcher\r\n");
 }
 
@@ -497,8 +500,7 @@ TEST_F(InstallTerminal, RuntimeErrorIntoABrokenPipeStillEndsWithItsCode) {
     EXPECT_EQ(t.wait_exit(), 5);
     EXPECT_EQ(t.exit_signal(), 0);
     EXPECT_TRUE(same_modes(t.modes(), t.modes_at_start()));
-    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), CONVERTED) << "the conversion stays";
-    EXPECT_EQ(read_file(dir_ / "net-cnf.bak"), OLD_CNF);
+    EXPECT_EQ(read_file(dir_ / "nethack.cnf"), OLD_CNF) << "nothing changed";
     EXPECT_EQ(read_file(dir_ / "NH.BAT"), "old launcher\r\n");
 }
 
@@ -690,9 +692,11 @@ TEST(InstallDetached, ClosedStandardOutputAndErrorLandInNoFile) {
         RunResult r = run_detached("/bin/sh", o);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(read_file(dir / "nethack.cnf"), CONVERTED);
-        EXPECT_EQ(read_file(dir / "net-cnf.bak"), OLD_CNF);
+        EXPECT_EQ(read_file(dir / "nethack.cnf"), c.read_only_launcher ? OLD_CNF : CONVERTED);
         EXPECT_EQ(read_file(dir / "nh.bat"), c.read_only_launcher ? "old launcher\r\n" : expected::NH_BAT);
+        if (!c.read_only_launcher) {
+            EXPECT_EQ(read_file(dir / "net-cnf.bak"), OLD_CNF);
+        }
     }
 }
 

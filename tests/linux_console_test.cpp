@@ -146,7 +146,8 @@ TEST(LinuxConsole, InstallWayfarerAndPaletteOnTty1) {
         ASSERT_TRUE(wait_for_ink(vm, PROMPT_ROW, 1)) << "the question never showed";
         vm.sendkey("y");
         EXPECT_EQ(vm.wait_line("@@ install-done ", STEP_MS), "0");
-        EXPECT_EQ(vm.wait_line("@@ files ", STEP_MS), "NETHACK.CNF net-cnf.bak nh.bat");
+        // The new names take the case of the configuration found.
+        EXPECT_EQ(vm.wait_line("@@ files ", STEP_MS), "NET-CNF.BAK NETHACK.CNF NH.BAT");
         VgaPicture pic = vm.screendump();
         int64_t c;
         EXPECT_TRUE(pic.ink(PROMPT_ROW, ECHO_COL, c)) << "the answer's echo";

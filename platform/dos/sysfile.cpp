@@ -4,7 +4,8 @@
 // 150 plus DOS's critical-error number.
 //
 // DOS calls:
-//   int 21h AH=3Dh AL=0  open for reading only
+//   int 21h AH=3Dh AL=0  open for reading only; also the look whether a
+//                        file can be read, closed again at once
 //   int 21h AH=5Bh       create a new file (CX=0: no attributes); DOS
 //                        fails with 50h when the name exists, so nothing
 //                        is ever written into an existing file
@@ -13,15 +14,16 @@
 //   int 21h AH=3Eh       close
 //   int 21h AH=56h       rename; DOS fails (5) when the new name exists
 //   int 21h AH=41h       delete
-//   int 21h AH=43h AL=0  attributes: whether a name exists, and before a
-//                        delete: a read-only file, a directory or a
-//                        volume label is refused with 5 as DOS does, also
-//                        on a DOS that would go ahead
+//   int 21h AH=43h AL=0  attributes: what an entry is (a missing name
+//                        gives 2 or 3), and before a delete: a read-only
+//                        file, a directory or a volume label is refused
+//                        with 5 as DOS does, also on a DOS that would go
+//                        ahead
 //
-// No call is needed for the rest: DOS's close writes the file's buffers
-// and its directory entry, a FAT directory has neither links nor two
-// spellings of one name, and DOS keeps no access rights beyond the
-// attributes.
+// No call is needed for the rest: one program runs at a time, DOS's close
+// writes the file's buffers and its directory entry, a FAT directory has
+// neither links nor two spellings of one name (DOS takes every name in
+// upper case), and DOS keeps no access rights beyond the attributes.
 //   int 21h AH=35h/25h   (vectors.cpp) int 24h, hooked before the first
 //                        call and given back on the way out
 // Vector hooked:
@@ -68,31 +70,55 @@ IoError file_call(DosRegs& r) {
 
 DosRegs regs(DosFunction function, uint8_t al = 0) { return DosRegs{dos_ax(function, al), 0, 0, 0, 0}; }
 
-// The attributes of a name in CX; false when there is no such entry.
-bool attributes(const char* name, DosRegs& r) {
-    r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
+// A call on one name, in DX.
+IoError name_call(DosFunction function, const char* name, uint8_t al = 0) {
+    DosRegs r = regs(function, al);
     r.dx = near_offset(name);
-    return file_call(r) == IO_OK;
+    return file_call(r);
 }
 
-// A name that a delete must leave alone.
-IoError check_writable(const char* name) {
-    DosRegs r;
-    if (!attributes(name, r)) return IO_OK;  // no such file, or the call itself will say why
-    return (r.cx & (FILE_READ_ONLY | FILE_DIRECTORY | FILE_VOLUME_LABEL)) ? IO_ACCESS_DENIED : IO_OK;
-}
-
-}  // namespace
-
-// ---- Operations -----------------------------------------------------------
-
-IoError sys_open_read(const char* name, FileHandle& handle) {
+IoError open_read(const char* name, FileHandle& handle) {
     DosRegs r = regs(DOS_OPEN, DOS_OPEN_READ_ONLY);
     r.dx = near_offset(name);
     IoError e = file_call(r);
     if (e == IO_OK) handle = r.ax;
     return e;
 }
+
+}  // namespace
+
+// ---- The directory and its names --------------------------------------
+
+IoError sys_hold() { return IO_OK; }
+
+IoError sys_resolve(const char* const*, uint8_t) { return IO_OK; }
+
+IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
+
+IoError sys_entry(const char* name, Entry& entry) {
+    DosRegs r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
+    r.dx = near_offset(name);
+    IoError e = file_call(r);
+    entry = Entry{EntryKind::None, true};
+    if (e == IO_FILE_NOT_FOUND || e == IO_PATH_NOT_FOUND) return IO_OK;
+    if (e != IO_OK) return e;
+    if (r.cx & (FILE_DIRECTORY | FILE_VOLUME_LABEL)) entry.kind = EntryKind::Other;
+    else entry.kind = (r.cx & FILE_READ_ONLY) ? EntryKind::ReadOnlyFile : EntryKind::File;
+    return IO_OK;
+}
+
+bool sys_same_file(const char*, const char*) { return false; }
+
+// ---- Files ----------------------------------------------------------------
+
+IoError sys_probe(const char* name) {
+    FileHandle handle;
+    IoError e = open_read(name, handle);
+    if (e == IO_OK) sys_close(handle);
+    return e;
+}
+
+IoError sys_open_read(const char* name, FileHandle& handle) { return open_read(name, handle); }
 
 IoError sys_create(const char* name, FileHandle& handle) {
     DosRegs r = regs(DOS_CREATE_NEW);
@@ -126,11 +152,19 @@ IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t&
     return e;
 }
 
+IoError sys_commit(FileHandle) { return IO_OK; }
+
 IoError sys_close(FileHandle handle) {
     DosRegs r = regs(DOS_CLOSE);
     r.bx = uint16_t(handle);
     return file_call(r);
 }
+
+IoError sys_copy_access(FileHandle, FileHandle) { return IO_OK; }
+
+IoError sys_default_access(FileHandle) { return IO_OK; }
+
+// ---- Entries --------------------------------------------------------------
 
 IoError sys_rename(const char* from, const char* to) {
     DosRegs r = regs(DOS_RENAME);
@@ -140,30 +174,11 @@ IoError sys_rename(const char* from, const char* to) {
 }
 
 IoError sys_delete(const char* name) {
-    IoError e = check_writable(name);
+    Entry entry;
+    IoError e = sys_entry(name, entry);
     if (e != IO_OK) return e;
-    DosRegs r = regs(DOS_DELETE);
-    r.dx = near_offset(name);
-    return file_call(r);
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::None) return IO_ACCESS_DENIED;
+    return name_call(DOS_DELETE, name);
 }
-
-// A temporary here never takes the access rights of another file.
-IoError sys_delete_leftover(const char* name) { return sys_delete(name); }
-
-IoError sys_commit(FileHandle) { return IO_OK; }
-
-bool sys_exists(const char* name) {
-    DosRegs r;
-    return attributes(name, r);
-}
-
-IoError sys_copy_access(FileHandle, FileHandle) { return IO_OK; }
-
-IoError sys_default_access(FileHandle) { return IO_OK; }
 
 IoError sys_sync_directory() { return IO_OK; }
-
-IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
-
-// A DOS rename is one call.
-IoError sys_repair_rename(const char*, const char*) { return IO_OK; }

@@ -6,19 +6,26 @@
 // otherwise the name as given.  Every later call takes the name to the
 // spelling found then, so a NETHACK.CNF is converted in place, not beside
 // itself, and a file made again keeps the case it was found in.  Until
-// sys_distinct takes the directory, the lookups are forgotten when the
-// current directory changes (a stat of "." at each call tells); sys_distinct
-// settles all of its names afresh in one pass, and from then on the names
-// are taken to what that pass found, without looking at the directory
-// again (the program never changes directory).
+// sys_hold takes the directory, the lookups are forgotten when the current
+// directory changes (a stat of "." at each call tells).  sys_resolve
+// settles all of its names afresh in one pass, and gives the names that
+// no entry answers to the letter case of the first name found, so that
+// NETHACK.CNF gives NET-CNF.BAK and nethack.cnf gives net-cnf.bak; from
+// then on the names are taken to what that pass found, without looking at
+// the directory again (the program never changes directory).
 //
 // Links.  Nothing is ever written through a link or into an existing
 // file: a create makes a new entry (O_CREAT | O_EXCL | O_NOFOLLOW) and
-// fails when the name is taken; a file is replaced by deleting its entry
-// (a link is removed as a link) and renaming a complete new file into its
-// place.  Reading may follow a symbolic link.  A new file is made with
-// no rights for anyone but the program's user (0600), and given its own
-// rights only then, so that no one else opens it while it is written.
+// fails when the name is taken; a file is replaced by renaming a complete
+// new file into its place once the old entry (a link is moved as a link)
+// is out of the way.  A symbolic link is read through only where the
+// program's user owns the link, or the link's owner owns the file it
+// leads to: the link is looked at before and after the open, and must be
+// the same entry both times, and the file opened is the one fstat shows.
+// Otherwise the owner of a directory could make root read for them what
+// they may not read.  A new file is made with no rights for anyone but the
+// program's user (0600), and given its own rights only then, so that no
+// one else opens it while it is written.
 //
 // Kinds.  Only regular files are opened for reading, and without blocking
 // (O_NONBLOCK, then fstat): a directory, a FIFO or a device gives 5.  No
@@ -26,9 +33,8 @@
 // files and symbolic links are deleted.
 //
 // Read-only.  A regular file whose mode has no write bit is read-only, as
-// the DOS attribute is, whoever runs the program (root too): delete of it
-// fails with 5.  A temporary that a run cut short left is removed all the
-// same: it took the rights of the file it was to replace.
+// the DOS attribute is, whoever runs the program (root too); sys_entry
+// says so, and the installer refuses to replace such a file.
 //
 // Rename never replaces a file: it fails with 5 when the new name exists.
 // It is one step, renameat2 with RENAME_NOREPLACE, where the system has it
@@ -37,9 +43,7 @@
 // that may not be linked, rename after the check that the new name is
 // free).  The two steps happen in every build, since a file system may
 // refuse the flag (EINVAL: NFS, some FUSE file systems).  A program ended
-// between the two leaves two names on one file: sys_repair_rename takes
-// the new name back, in every build.  (Any other link between the
-// program's names sys_distinct refuses.)
+// between the two leaves two names on one file, which sys_same_file tells.
 //
 // Durability.  A commit is fsync of the file; a directory sync is fsync of
 // the current directory, so that renames and deletes survive a power loss.
@@ -47,12 +51,13 @@
 //
 // A name clash (80) is a name that more than one entry answers to, or two
 // names that are one file: a symbolic or hard link between them.  The
-// check reads the whole directory; a read that fails stops it with its
+// lookup reads the whole directory; a read that fails stops it with its
 // own code, since a name not seen could be a clash not seen.
 //
-// One run at a time.  The check takes an exclusive flock on the directory
+// One run at a time.  sys_hold takes an exclusive flock on the directory
 // and keeps it until the program ends; a second run in the same directory
-// meanwhile stops with 32 (sharing violation) before it changes anything.
+// meanwhile (or one that finds any other lock on it) stops with 32
+// (sharing violation).
 //
 // errno to DOS codes:
 //   ENOENT                                   2   file not found, or 3 when
@@ -121,7 +126,7 @@ IoError failure(const char* path) {
 
 // ---- Names ------------------------------------------------------------
 
-// The installer uses five names; a program with more than REMEMBERED
+// The installer uses eight names; a program with more than REMEMBERED
 // looks the others up each time.
 enum { NAME_SIZE = 256, REMEMBERED = 8 };
 
@@ -138,6 +143,24 @@ void copy_name(char (&to)[NAME_SIZE], const char* from) {
     if (n >= NAME_SIZE) n = NAME_SIZE - 1;
     memcpy(to, from, n);
     to[n] = 0;
+}
+
+// How the names that no entry answers to are spelt when they are made.
+enum class NewCase : uint8_t { AsGiven, Upper, Lower };
+
+void copy_in_case(char (&to)[NAME_SIZE], const char* from, NewCase c) {
+    copy_name(to, from);
+    for (char* p = to; *p; ++p) {
+        uint8_t ch = uint8_t(*p);
+        if (c == NewCase::Upper) *p = char(upper_case(ch));
+        if (c == NewCase::Lower && ch >= 'A' && ch <= 'Z') *p = char(ch | CASE_BIT);
+    }
+}
+
+bool has_lower_case(const char* name) {
+    for (; *name; ++name)
+        if (upper_case(uint8_t(*name)) != uint8_t(*name)) return true;
+    return false;
 }
 
 // A name of the program, the spelling it was found under, and how many
@@ -159,8 +182,7 @@ ino_t directory_ino;
 int directory_fd = -1;
 
 // The lookups belong to one directory: a change of directory drops them,
-// and the hold on the old one.  Only the calls before the hold need this,
-// and sys_distinct, which may be asked again in another directory.
+// and the hold on the old one.  Only the calls before the hold need this.
 void check_directory() {
     struct stat st;
     if (stat(".", &st) != 0) return;
@@ -172,22 +194,6 @@ void check_directory() {
     directory_fd = -1;
 }
 
-// Two runs at once in one directory would swap each other's files: the
-// second is refused.  A file system without locks (ENOLCK, EINVAL) holds
-// nothing, and the run goes on.
-IoError hold_directory() {
-    if (directory_fd >= 0) return IO_OK;
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return dos_code(errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL) {
-        int err = errno;
-        close(fd);
-        return err == EWOULDBLOCK ? IO_SHARING_VIOLATION : dos_code(err);
-    }
-    directory_fd = fd;
-    return IO_OK;
-}
-
 Resolved* find(const char* given) {
     for (int i = 0; i < nresolved; ++i)
         if (strcmp(resolved[i].given, given) == 0) return &resolved[i];
@@ -195,10 +201,11 @@ Resolved* find(const char* given) {
 }
 
 // One pass over the directory settles every name in names that is not yet
-// settled; a name settled before keeps what was found then.  A directory
-// that cannot be read to its end settles nothing, and every lookup is
-// forgotten: false, with the reason in errno.
-bool look_up(const char* const* names, int count) {
+// settled; a name settled before keeps what was found then.  With
+// new_case, the names that no entry answers to take the case of the first
+// one found.  A directory that cannot be read to its end settles nothing,
+// and every lookup is forgotten: false, with the reason in errno.
+bool look_up(const char* const* names, int count, bool new_case) {
     Resolved* of[REMEMBERED];
     int n = 0;
     for (int i = 0; i < count && n < REMEMBERED; ++i) {
@@ -244,6 +251,12 @@ bool look_up(const char* const* names, int count) {
     // Two other spellings and not the exact one: neither is the file.
     for (int i = 0; i < n; ++i)
         if (!exact[i] && of[i]->entries > 1) copy_name(of[i]->actual, of[i]->given);
+    if (!new_case) return true;
+    NewCase spelt = NewCase::AsGiven;
+    for (int i = 0; i < n && spelt == NewCase::AsGiven; ++i)
+        if (of[i]->entries == 1) spelt = has_lower_case(of[i]->actual) ? NewCase::Lower : NewCase::Upper;
+    for (int i = 0; i < n; ++i)
+        if (of[i]->entries == 0) copy_in_case(of[i]->actual, of[i]->given, spelt);
     return true;
 }
 
@@ -252,7 +265,7 @@ const char* resolve(const char* given) {
     if (strchr(given, '/') != nullptr) return given;
     if (directory_fd < 0) check_directory();
     if (Resolved* r = find(given)) return r->actual;
-    look_up(&given, 1);  // a name left unsettled is used as given
+    look_up(&given, 1, false);  // a name left unsettled is used as given
     Resolved* r = find(given);
     return r != nullptr ? r->actual : given;
 }
@@ -265,11 +278,10 @@ constexpr int READ_FLAGS = O_RDONLY;
 // otherwise gets what the user's umask leaves of read and write for all.
 constexpr mode_t NEW_FILE_MODE = S_IRUSR | S_IWUSR;
 constexpr mode_t DEFAULT_FILE_MODE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // What fchown says when the program may not give a file away.
 bool may_not_give(int err) { return err == EPERM || err == EINVAL; }
-
-bool read_only(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
 // ---- Identity of files ----------------------------------------------
 
@@ -287,6 +299,8 @@ Identity identity(const char* path) {
     return Identity{true, st.st_dev, st.st_ino};
 }
 
+bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // ---- Whole calls ------------------------------------------------------
 
 IoError open_file(const char* path, int flags, mode_t mode, FileHandle& handle) {
@@ -298,6 +312,21 @@ IoError open_file(const char* path, int flags, mode_t mode, FileHandle& handle) 
     return IO_OK;
 }
 
+// Opened without blocking, so that a FIFO or a device never waits: only a
+// regular file is kept, in st.
+IoError open_regular(const char* path, FileHandle& handle, struct stat& st) {
+    FileHandle fd = -1;
+    IoError e = open_file(path, READ_FLAGS | O_NONBLOCK, 0, fd);
+    if (e != IO_OK) return e;
+    IoError e2 = fstat(fd, &st) != 0 ? dos_code(errno) : S_ISREG(st.st_mode) ? IO_OK : IO_ACCESS_DENIED;
+    if (e2 != IO_OK) {
+        close(fd);
+        return e2;
+    }
+    handle = fd;
+    return IO_OK;
+}
+
 int sync_fd(int fd) {
     int r;
     do r = fsync(fd);
@@ -305,29 +334,98 @@ int sync_fd(int fd) {
     return r != 0 && errno == EINVAL ? 0 : r;
 }
 
-// Removes an entry as an entry: a link goes, not what it leads to.  Only
-// regular files and symbolic links are removed.
-IoError delete_entry(const char* name, bool even_read_only) {
-    const char* path = resolve(name);
-    struct stat st;
-    if (lstat(path, &st) != 0) return failure(path);
-    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
-    if (read_only(st) && !even_read_only) return IO_ACCESS_DENIED;
-    if (unlink(path) != 0) return failure(path);
+}  // namespace
+
+// ---- The directory and its names --------------------------------------
+
+// Two runs at once in one directory would swap each other's files: the
+// second is refused.  A file system without locks (ENOLCK, EINVAL) holds
+// nothing, and the run goes on.
+IoError sys_hold() {
+    check_directory();
+    if (directory_fd >= 0) return IO_OK;
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return dos_code(errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL) {
+        int err = errno;
+        close(fd);
+        return err == EWOULDBLOCK ? IO_SHARING_VIOLATION : dos_code(err);
+    }
+    directory_fd = fd;
     return IO_OK;
 }
 
-}  // namespace
+IoError sys_resolve(const char* const* names, uint8_t count) {
+    if (directory_fd < 0) check_directory();
+    // What a lookup before found may have changed since: every name is
+    // settled again, in the one pass whose counts are checked here.
+    nresolved = 0;
+    if (!look_up(names, count, true)) return dos_code(errno);
+    for (uint8_t i = 0; i < count; ++i) {
+        const Resolved* r = find(names[i]);
+        if (r == nullptr) return IO_TOO_MANY_FILES;
+        if (r->entries > 1) return IO_NAME_CLASH;
+    }
+    return IO_OK;
+}
 
-// ---- Operations -------------------------------------------------------
+IoError sys_distinct(const char* const* names, uint8_t count) {
+    Identity id[REMEMBERED];
+    for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
+        id[i] = identity(resolve(names[i]));
+        for (uint8_t k = 0; k < i; ++k)
+            if (id[i].exists && id[k].exists && id[i].dev == id[k].dev && id[i].ino == id[k].ino)
+                return IO_NAME_CLASH;
+    }
+    return IO_OK;
+}
+
+IoError sys_entry(const char* name, Entry& entry) {
+    const char* path = resolve(name);
+    struct stat st;
+    entry = Entry{EntryKind::None, true};
+    if (lstat(path, &st) != 0) return errno == ENOENT ? IO_OK : failure(path);
+    entry.mine = st.st_uid == geteuid();
+    if (S_ISLNK(st.st_mode)) entry.kind = EntryKind::Link;
+    else if (!S_ISREG(st.st_mode)) entry.kind = EntryKind::Other;
+    else entry.kind = (st.st_mode & WRITE_BITS) == 0 ? EntryKind::ReadOnlyFile : EntryKind::File;
+    return IO_OK;
+}
+
+bool sys_same_file(const char* a, const char* b) {
+    struct stat x, y;
+    return lstat(resolve(a), &x) == 0 && lstat(resolve(b), &y) == 0 && same_entry(x, y);
+}
+
+// ---- Files --------------------------------------------------------------
+
+IoError sys_probe(const char* name) {
+    FileHandle fd = -1;
+    struct stat st;
+    IoError e = open_regular(resolve(name), fd, st);
+    if (e == IO_OK) close(fd);
+    return e;
+}
 
 IoError sys_open_read(const char* name, FileHandle& handle) {
     const char* path = resolve(name);
+    struct stat before, opened, after;
+    if (lstat(path, &before) != 0) return failure(path);
     FileHandle fd = -1;
-    IoError e = open_file(path, READ_FLAGS | O_NONBLOCK, 0, fd);
+    IoError e = open_regular(path, fd, opened);
     if (e != IO_OK) return e;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool trusted;
+    if (S_ISLNK(before.st_mode)) {
+        // The link looked at is the one opened through, and its owner may
+        // read what it leads to, or the program's user made it.
+        trusted = lstat(path, &after) == 0 && same_entry(before, after) &&
+                  (before.st_uid == geteuid() || before.st_uid == opened.st_uid);
+    } else {
+        // The entry was not changed into a link between the look and the
+        // open.
+        trusted = same_entry(before, opened);
+    }
+    if (!trusted) {
         close(fd);
         return IO_ACCESS_DENIED;
     }
@@ -372,53 +470,6 @@ IoError sys_close(FileHandle handle) {
     return IO_OK;
 }
 
-IoError sys_rename(const char* from, const char* to) {
-    const char* path = resolve(from);
-    const char* target = resolve(to);
-    // A name that is taken fails with EEXIST, which is 5.
-#if HAVE_RENAMEAT2
-    if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
-    if (errno != EINVAL && errno != ENOSYS) return failure(path);
-#endif
-    // A new link cannot replace anything either; flag 0: a symbolic link
-    // is linked as itself.
-    if (linkat(AT_FDCWD, path, AT_FDCWD, target, 0) != 0) {
-        // A file that may not be linked (Linux's protected hard links keep
-        // a user from linking a file of another; some file systems have no
-        // hard links): a plain rename, which would replace, once the new
-        // name is seen free.
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return failure(path);
-        struct stat st;
-        if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
-        return rename(path, target) == 0 ? IO_OK : failure(path);
-    }
-    if (unlink(path) != 0) {
-        int err = errno;
-        unlink(target);
-        return dos_code(err);
-    }
-    return IO_OK;
-}
-
-IoError sys_repair_rename(const char* from, const char* to) {
-    const char* path = resolve(from);
-    const char* target = resolve(to);
-    struct stat a, b;
-    if (lstat(path, &a) != 0 || lstat(target, &b) != 0) return IO_OK;
-    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return IO_OK;
-    if (unlink(target) != 0) return failure(target);
-    return IO_OK;
-}
-
-IoError sys_delete(const char* name) { return delete_entry(name, false); }
-
-IoError sys_delete_leftover(const char* name) { return delete_entry(name, true); }
-
-bool sys_exists(const char* name) {
-    struct stat st;
-    return lstat(resolve(name), &st) == 0;
-}
-
 // Owner and group first, since a change of owner may clear mode bits;
 // only the permission bits are taken, never set-id bits.  Giving a file
 // away needs privilege (EPERM without it; EINVAL where the owner has no
@@ -453,6 +504,45 @@ IoError sys_default_access(FileHandle handle) {
     return fchmod(handle, DEFAULT_FILE_MODE & ~mask) == 0 ? IO_OK : dos_code(errno);
 }
 
+// ---- Entries --------------------------------------------------------------
+
+IoError sys_rename(const char* from, const char* to) {
+    const char* path = resolve(from);
+    const char* target = resolve(to);
+    // A name that is taken fails with EEXIST, which is 5.
+#if HAVE_RENAMEAT2
+    if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
+    if (errno != EINVAL && errno != ENOSYS) return failure(path);
+#endif
+    // A new link cannot replace anything either; flag 0: a symbolic link
+    // is linked as itself.
+    if (linkat(AT_FDCWD, path, AT_FDCWD, target, 0) != 0) {
+        // A file that may not be linked (Linux's protected hard links keep
+        // a user from linking a file of another; some file systems have no
+        // hard links): a plain rename, which would replace, once the new
+        // name is seen free.
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return failure(path);
+        struct stat st;
+        if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
+        return rename(path, target) == 0 ? IO_OK : failure(path);
+    }
+    if (unlink(path) != 0) {
+        int err = errno;
+        unlink(target);
+        return dos_code(err);
+    }
+    return IO_OK;
+}
+
+IoError sys_delete(const char* name) {
+    const char* path = resolve(name);
+    struct stat st;
+    if (lstat(path, &st) != 0) return failure(path);
+    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
+    if (unlink(path) != 0) return failure(path);
+    return IO_OK;
+}
+
 IoError sys_sync_directory() {
     if (directory_fd >= 0) return sync_fd(directory_fd) == 0 ? IO_OK : dos_code(errno);
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -461,26 +551,4 @@ IoError sys_sync_directory() {
     int err = errno;
     close(fd);
     return r == 0 ? IO_OK : dos_code(err);
-}
-
-IoError sys_distinct(const char* const* names, uint8_t count) {
-    check_directory();
-    IoError held = hold_directory();
-    if (held != IO_OK) return held;
-    // What a lookup before the hold found may have changed since: every
-    // name is settled again, in the one pass whose counts are checked here.
-    nresolved = 0;
-    if (!look_up(names, count)) return dos_code(errno);
-    Identity id[REMEMBERED];
-    for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
-        const Resolved* r = find(names[i]);
-        if (r == nullptr) return IO_TOO_MANY_FILES;
-        if (r->entries > 1) return IO_NAME_CLASH;
-        // A name that no entry answered to is no file: nothing to look at.
-        id[i] = r->entries == 0 ? Identity{false, 0, 0} : identity(r->actual);
-        for (uint8_t k = 0; k < i; ++k)
-            if (id[i].exists && id[k].exists && id[i].dev == id[k].dev && id[i].ino == id[k].ino)
-                return IO_NAME_CLASH;
-    }
-    return IO_OK;
 }

@@ -278,8 +278,10 @@ TEST(Install, InTooLittleMemorySaysSoAndWritesNothingPastItsBlock) {
 }
 
 // mattrib +r on a FAT image: DOSBox's host folders never show a file as
-// read-only.
-TEST(Install, ReadOnlyNhBatStopsWithRuntimeError5AfterTheConversion) {
+// read-only.  The launcher cannot be replaced: the run stops with 5 after
+// "Creating the NH.BAT file...", having changed nothing; with the
+// attribute cleared, the next run installs.
+TEST(Install, ReadOnlyNhBatStopsWithRuntimeError5AndChangesNothing) {
     Session dos("readonly");
     dos.make_image("GAME.IMG", {{NETHACK_CNF, OLD_CNF}, {NH_BAT, "old launcher\r\n"}}, {NH_BAT});
     dos.mount_image("GAME.IMG");
@@ -289,9 +291,9 @@ TEST(Install, ReadOnlyNhBatStopsWithRuntimeError5AfterTheConversion) {
     EXPECT_EQ(dos.rc("INSTALL"), 5);
     expect_vectors_restored(dos);
     expect_runtime_error(dos.output("OUT.TXT"), 5);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), OLD_CNF_CONVERTED);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NET_CNF_BAK), OLD_CNF);
+    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), OLD_CNF);
     EXPECT_EQ(dos.image_file("GAME.IMG", NH_BAT), "old launcher\r\n");
+    for (const char* none : {NET_CNF_BAK, NETHACK_NEW, NH_NEW}) EXPECT_FALSE(dos.image_has("GAME.IMG", none)) << none;
     // Standard output goes to the file; the console still shows everything.
     dos::Screen s = dos.screen_dump("INSTALL");
     EXPECT_EQ(s.text(2), "Install for Glyphix version 2.3");
@@ -448,11 +450,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // DISKERR makes one DOS function meet a device failure the way DOS reports
 // one: through the installer's int 24h handler, which must answer "fail".
+// The run changes nothing: the new configuration it began is removed.
 struct DeviceCase {
     const char* name;
     uint8_t function;
     uint8_t error_number;
-    bool new_created;   // the new configuration exists, empty, under its own name
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
@@ -470,16 +472,14 @@ TEST_P(InstallDeviceError, StopsWith150PlusTheErrorNumber) {
     int code = 150 + c.error_number;
     EXPECT_EQ(dos.rc("INSTALL"), code);
     expect_runtime_error(dos.output("OUT.TXT"), code);
-    std::map<std::string, std::string> want = {{NETHACK_CNF, OLD_CNF}};
-    if (c.new_created) want[NETHACK_NEW] = "";
-    EXPECT_EQ(dos.files(), want);
+    EXPECT_EQ(dos.files(), (std::map<std::string, std::string>{{NETHACK_CNF, OLD_CNF}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, InstallDeviceError,
-    ::testing::Values(DeviceCase{"CreateOnADriveNotReady", 0x5B, 2, false},
-                      DeviceCase{"WriteOnAWriteProtectedDisk", 0x40, 0, true},
-                      DeviceCase{"WriteWithAGeneralFailure", 0x40, 12, true}),
+    ::testing::Values(DeviceCase{"CreateOnADriveNotReady", 0x5B, 2},
+                      DeviceCase{"WriteOnAWriteProtectedDisk", 0x40, 0},
+                      DeviceCase{"WriteWithAGeneralFailure", 0x40, 12}),
     CaseNamed<&DeviceCase::name>());
 
 }  // namespace

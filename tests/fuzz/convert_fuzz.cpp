@@ -1,7 +1,7 @@
 // Fuzzes the configuration converter against a plain reference of the
 // conversion.  For any old NETHACK.CNF the new one equals the reference's
-// byte for byte, the backup is the old file, no other file exists and no
-// file stays open.  The files live in memory (memory_sysfile.cpp in place
+// byte for byte, the backup is the old file, the launcher is written, no
+// other file exists and no file stays open.  The files live in memory (memory_sysfile.cpp in place
 // of the POSIX file calls); the text-file layer and the installer are the
 // real ones.
 #include <cstdint>
@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory_files::directory()["nethack.cnf"] = old_cnf;
 
     UPDATECNF();
+    WRITEBAT();
 
     const auto& dir = memory_files::directory();
-    require(dir.size() == 2 && memory_files::open_handles() == 0);
+    require(dir.size() == 3 && memory_files::open_handles() == 0);
+    require(dir.count("nh.bat") == 1);
     require(dir.count("net-cnf.bak") == 1 && dir.at("net-cnf.bak") == old_cnf);
     require(dir.count("nethack.cnf") == 1 && dir.at("nethack.cnf") == reference::converted(old_cnf));
     return 0;

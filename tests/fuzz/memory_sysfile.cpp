@@ -2,7 +2,8 @@
 // exact (the installer uses the same spelling throughout), so no two names
 // meet in one file; create and rename never touch an existing file; a read
 // gives as many bytes as asked while the file has them; a write stores all
-// of them; access rights and the way to the disk are not modelled.
+// of them; every file is a regular one that may be written; access rights,
+// the directory's hold and the way to the disk are not modelled.
 #include <algorithm>
 #include <vector>
 
@@ -62,6 +63,21 @@ void clear() {
 
 // ---- The system's file calls -------------------------------------------
 
+IoError sys_hold() { return IO_OK; }
+
+IoError sys_resolve(const char* const*, uint8_t) { return IO_OK; }
+
+IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
+
+IoError sys_entry(const char* name, Entry& entry) {
+    entry = Entry{files.count(name) != 0 ? EntryKind::File : EntryKind::None, true};
+    return IO_OK;
+}
+
+bool sys_same_file(const char*, const char*) { return false; }
+
+IoError sys_probe(const char* name) { return files.count(name) != 0 ? IO_OK : IO_FILE_NOT_FOUND; }
+
 IoError sys_open_read(const char* name, FileHandle& handle) {
     if (files.count(name) == 0) return IO_FILE_NOT_FOUND;
     handle = new_handle(name);
@@ -105,6 +121,12 @@ IoError sys_close(FileHandle handle) {
     return IO_OK;
 }
 
+IoError sys_copy_access(FileHandle from, FileHandle to) {
+    return handle_of(from) != nullptr && handle_of(to) != nullptr ? IO_OK : IO_GENERAL_FAILURE;
+}
+
+IoError sys_default_access(FileHandle) { return IO_OK; }
+
 IoError sys_rename(const char* from, const char* to) {
     auto it = files.find(from);
     if (it == files.end()) return IO_FILE_NOT_FOUND;
@@ -123,20 +145,4 @@ IoError sys_delete(const char* name) {
     return IO_OK;
 }
 
-// No file here is read-only.
-IoError sys_delete_leftover(const char* name) { return sys_delete(name); }
-
-bool sys_exists(const char* name) { return files.count(name) != 0; }
-
-IoError sys_copy_access(FileHandle from, FileHandle to) {
-    return handle_of(from) != nullptr && handle_of(to) != nullptr ? IO_OK : IO_GENERAL_FAILURE;
-}
-
-IoError sys_default_access(FileHandle) { return IO_OK; }
-
 IoError sys_sync_directory() { return IO_OK; }
-
-IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
-
-// A rename here is one step.
-IoError sys_repair_rename(const char*, const char*) { return IO_OK; }

@@ -10,6 +10,10 @@
 //                      gets SIGKILL instead, as from a power loss
 //   FAULT_SIGNAL_AT=n  the process sends itself FAULT_SIGNAL just before the
 //                      n-th counted operation, as a user or the system might
+//   FAULT_KILL_ON=k:n  the first counted operation of kind k on the name n
+//                      (without regard to case) does not run: SIGKILL
+//   FAULT_STICKY=1     with FAULT_AT: that operation and every counted one
+//                      after it fail, as on a disk that has gone bad
 //
 // Counted: every call below on a relative name (relative to the current
 // directory, or to a directory descriptor opened by a relative name), and
@@ -26,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,15 +75,24 @@ void log_op(const char* kind, const char* name, const char* name2) {
     real_close(fd);
 }
 
-// Counts one operation; true when it is the one that fails.  At the one
-// that is killed, the process ends here; at the one that is signalled, the
+// Whether the operation is the one FAULT_KILL_ON names.
+bool named_kill(const char* kind, const char* name) {
+    const char* spec = getenv("FAULT_KILL_ON");
+    const char* colon = spec ? strchr(spec, ':') : nullptr;
+    if (!colon || !name) return false;
+    return strncmp(spec, kind, size_t(colon - spec)) == 0 && kind[colon - spec] == 0 && strcasecmp(colon + 1, name) == 0;
+}
+
+// Counts one operation; true when it is one that fails.  At the one that
+// is killed, the process ends here; at the one that is signalled, the
 // signal arrives here, or is held until the program lets it in.
 bool counted(const char* kind, const char* name, const char* name2 = nullptr) {
     ++counter;
     log_op(kind, name ? name : "?", name2);
-    if (counter == env_long("FAULT_KILL_AT")) kill(getpid(), SIGKILL);
+    if (counter == env_long("FAULT_KILL_AT") || named_kill(kind, name)) kill(getpid(), SIGKILL);
     if (counter == env_long("FAULT_SIGNAL_AT")) kill(getpid(), int(env_long("FAULT_SIGNAL")));
-    return counter == env_long("FAULT_AT");
+    const long at = env_long("FAULT_AT");
+    return at > 0 && (counter == at || (counter > at && env_long("FAULT_STICKY")));
 }
 
 bool fail_now(const char* kind, const char* name, const char* name2 = nullptr) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,40 @@ inline std::optional<std::string> content(const std::string& dir, const std::str
     return content_at(dir + "/" + found[0]);
 }
 
+// A file's bytes as an entry shows them: how many, a hash of all, and how
+// they begin, so that a difference shows without a page of bytes.
+inline std::string bytes_seen(const std::string& bytes) {
+    std::string shown = bytes.substr(0, 40);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '.';
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes)) +
+           ", \"" + shown + "\"";
+}
+
+// Every entry of a directory: its name, kind, inode, mode, owner, and its
+// bytes or where it links to.  Not the number of links: a hard link in the
+// game directory that is removed as an entry changes that of a file
+// outside.
+inline std::vector<std::string> snapshot(const std::string& dir) {
+    std::vector<std::string> seen;
+    for (const std::string& name : list_dir(dir)) {
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        std::string e = name + " inode " + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode) +
+                        " owner " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " ";
+        if (S_ISREG(st.st_mode)) {
+            e += bytes_seen(read_file(path));
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t n = readlink(path.c_str(), target, sizeof target);
+            e += "link to " + std::string(target, n > 0 ? size_t(n) : 0);
+        }
+        seen.push_back(e);
+    }
+    return seen;
+}
+
 // A file's bytes for a failure message: how many, and how they begin.
 inline std::string shown(const std::optional<std::string>& c) {
     if (!c) return "no file";
@@ -77,13 +113,14 @@ inline testing::AssertionResult holds(const std::string& dir, const std::string&
 }
 
 // The directory after a successful run: the converted configuration, the
-// old one as backup, the launcher, and no temporary left.
+// old one as backup, the launcher, and none of the transaction's own names
+// left.
 inline void expect_installed(const std::string& dir, const std::string& old_config, const std::string& converted) {
     EXPECT_TRUE(holds(dir, "nethack.cnf", converted)) << "the conversion, whole";
     EXPECT_TRUE(holds(dir, "net-cnf.bak", old_config)) << "the old configuration as backup";
     EXPECT_TRUE(holds(dir, "nh.bat", expected::NH_BAT));
-    EXPECT_TRUE(holds(dir, "nethack.new", std::nullopt)) << "no temporary left";
-    EXPECT_TRUE(holds(dir, "nh.new", std::nullopt)) << "no temporary left";
+    for (const char* temporary : {"nethack.new", "nh.new", "net-cnf.old", "nh.old", "install.swp"})
+        EXPECT_TRUE(holds(dir, temporary, std::nullopt)) << "no temporary left: " << temporary;
 }
 
 }  // namespace gamedir

@@ -1,0 +1,147 @@
+// A swap cut short, as a kill or a power loss leaves it, and what the next
+// run makes of it: with the swap's marker there, the renames are taken
+// back, the last first, or where the commit was made the swap is finished;
+// a rename of two steps (a new link, then the old name removed) cut
+// between them leaves two names on one file, and the name removed is the
+// one that brings back that state.  Without the marker, two names on one
+// file are no one's to guess at: the run stops with 80 and changes
+// nothing.
+//
+// Each case is looked at twice: once as the recovery leaves it (the run is
+// killed at its first look at the configuration, which comes just after
+// the recovery), and once after a whole run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "expected_files.h"
+#include "support/case_name.h"
+#include "support/files.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr int NAME_CLASH = 80;
+
+const std::string OLD = "OPTIONS=time\r\n";
+const std::string OLDER = "an older backup\r\n";
+const std::string OLD_LAUNCHER = "an old launcher\r\n";
+const std::string CONVERTED =
+    expected::converted({"OPTIONS=time", "OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"});
+const std::string& LAUNCHER = expected::NH_BAT;
+const char MARKER[] = "INSTALL.SWP";
+
+typedef std::map<std::string, std::string> Files;
+
+struct CutCase {
+    const char* name;
+    Files files;                 // made first
+    std::string link, to;        // then link is made a second name of to
+    Files recovered;             // what the recovery leaves; empty: the run stops with 80 first
+    Files installed;             // after a whole run
+};
+
+// The state before a swap, with its new files written, and the state
+// after it.
+const Files BEFORE = {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT", OLD_LAUNCHER},
+                      {"NETHACK.NEW", CONVERTED}, {"NH.NEW", LAUNCHER}};
+const Files AFTER = {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", OLD}, {"NH.BAT", LAUNCHER}};
+// A whole run from the state before, and from the state after.
+const Files INSTALLED = AFTER;
+const Files INSTALLED_AGAIN = {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", CONVERTED}, {"NH.BAT", LAUNCHER}};
+
+Files with(Files f, const Files& more) {
+    for (const auto& [name, bytes] : more) f[name] = bytes;
+    return f;
+}
+
+const CutCase CASES[] = {
+    {"inside the older backup's move aside",
+     with(BEFORE, {{MARKER, ""}}), "NET-CNF.OLD", "NET-CNF.BAK", BEFORE, INSTALLED},
+    {"inside the old launcher's move aside",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.BAT", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
+      {"NH.NEW", LAUNCHER}, {MARKER, ""}},
+     "NH.OLD", "NH.BAT", BEFORE, INSTALLED},
+    {"inside the new launcher's rename",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
+      {"NH.NEW", LAUNCHER}, {MARKER, ""}},
+     "NH.BAT", "NH.NEW", BEFORE, INSTALLED},
+    {"inside the backup's rename",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
+      {"NH.BAT", LAUNCHER}, {MARKER, ""}},
+     "NET-CNF.BAK", "NETHACK.CNF", BEFORE, INSTALLED},
+    {"inside the commit",
+     {{"NET-CNF.BAK", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
+      {"NH.BAT", LAUNCHER}, {MARKER, ""}},
+     "NETHACK.CNF", "NETHACK.NEW", AFTER, INSTALLED_AGAIN},
+    {"inside the commit of a first installation",
+     {{"NET-CNF.BAK", OLD}, {"NETHACK.NEW", CONVERTED}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "NETHACK.CNF",
+     "NETHACK.NEW", AFTER, INSTALLED_AGAIN},
+    // Without the marker nothing says which name is the file's own.
+    {"no swap: NETHACK.NEW a second name of NETHACK.CNF",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}}, "NETHACK.NEW", "NETHACK.CNF", {}, {}},
+    {"no swap: NET-CNF.BAK a second name of NETHACK.CNF", {{"NETHACK.CNF", OLD}}, "NET-CNF.BAK", "NETHACK.CNF", {},
+     {}},
+    {"no swap: NETHACK.CNF a second name of NETHACK.NEW",
+     {{"NET-CNF.BAK", OLD}, {"NETHACK.NEW", CONVERTED}}, "NETHACK.CNF", "NETHACK.NEW", {}, {}},
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+Files files_in(const TempDir& dir) {
+    Files out;
+    for (const std::string& name : list_dir(dir.path())) out[name] = read_file(dir / name);
+    return out;
+}
+
+RunResult run(const TempDir& dir, std::vector<std::string> env = {}) {
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = "y";
+    o.env = std::move(env);
+    return run_detached(INSTALL_BIN, o);
+}
+
+void make(const TempDir& dir, const CutCase& c) {
+    for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    ASSERT_EQ(link((dir / c.to).c_str(), (dir / c.link).c_str()), 0);
+}
+
+class SwapCutShort : public testing::TestWithParam<CutCase> {};
+
+TEST_P(SwapCutShort, IsTakenBackOrFinished) {
+    const CutCase& c = GetParam();
+    TempDir dir;
+    make(dir, c);
+    if (HasFatalFailure()) return;
+    const Files before = files_in(dir);
+
+    RunResult r = run(dir, {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_KILL_ON=open-read:nethack.cnf"});
+    if (c.recovered.empty()) {
+        EXPECT_EQ(r.status, NAME_CLASH) << r.out << r.err;
+        EXPECT_EQ(files_in(dir), before) << "nothing changes";
+        return;
+    }
+    EXPECT_EQ(r.status, 128 + SIGKILL) << "killed just after the recovery: " << r.out << r.err;
+    EXPECT_EQ(files_in(dir), c.recovered) << "the recovery";
+
+    RunResult whole = run(dir);
+    EXPECT_EQ(whole.status, 0) << whole.out << whole.err;
+    EXPECT_EQ(files_in(dir), c.installed) << "the run after it";
+
+    // The same state found by a whole run at once.
+    TempDir again;
+    make(again, c);
+    if (HasFatalFailure()) return;
+    RunResult at_once = run(again);
+    EXPECT_EQ(at_once.status, 0) << at_once.out << at_once.err;
+    EXPECT_EQ(files_in(again), c.installed) << "a whole run at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SwapCutShort, testing::ValuesIn(CASES), CaseNamed<&CutCase::name>());
+
+}  // namespace
