@@ -33,6 +33,7 @@
 #include "scan.h"
 #include "sysfile.h"
 #include "textfile.h"
+#include "tuning.h"
 
 // ---- The run-time error stop and the orderly end ----------------------
 
@@ -252,7 +253,7 @@ void CONVERTLINE() {
     }
     bool continued = is_continued(T);
     bool none = !(CONTO | CONTG | CONTM);
-    if (CONTO || (none && lead == 'O')) {
+    if (SPEED_PATHS && (CONTO || (none && lead == 'O'))) {
         // Most option lines name none of the options and symbol words,
         // as a look at their bytes shows: those say nothing to SCANOPTIONS
         // and are copied, with no normalised copy made.
