@@ -1,10 +1,14 @@
 # Makes sure the Debian packages named in "$@" are installed: as root it
 # installs what is missing with apt-get; otherwise it names the command
-# that would, and stops.
+# that would, and stops.  A package named twice (the lists below share
+# some) is looked at once.
 ensure_packages() {
     local missing=()
+    local seen=" "
     local p
     for p in "$@"; do
+        case "$seen" in *" $p "*) continue ;; esac
+        seen+="$p "
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -39,3 +43,5 @@ DOS_DEMO_PACKAGES=(dosbox)
 # with its fonts.
 PICTURE_PACKAGES=(dosbox console-data imagemagick xvfb xterm x11-apps xfonts-base)
 TEST_PACKAGES+=("${PICTURE_PACKAGES[@]}")
+# What the callgrind figures of the benchmarks need (bench/callgrind.sh).
+CALLGRIND_PACKAGES=(valgrind)
