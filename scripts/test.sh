@@ -43,7 +43,7 @@ run_pass() {
     # ctest's line for each test: "N/M Test #K: NAME ....   Passed  0.1 sec",
     # "***Failed", "***Skipped", "***Timeout", "Not Run" and the like.
     local results passed skipped run failed
-    results=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$logs/ctest.log" || true)
+    results=$(grep -aE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$logs/ctest.log" || true)
     run=$(grep -c . <<<"$results" || true)
     passed=$(grep -cE ' Passed +[0-9.]+ sec$' <<<"$results" || true)
     skipped=$(grep -cE '\*\*\*Skipped ' <<<"$results" || true)
