@@ -9,6 +9,8 @@
 // no terminal.
 //
 //   convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]
+//   convert_bench --config BYTES FILE   writes such a configuration of at
+//                                       least BYTES (bench/callgrind.sh)
 #include <sys/statfs.h>
 
 #include <cstdio>
@@ -191,8 +193,13 @@ Figures against(const std::string& install, const Folder& f, int rounds, Other o
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--config") {
+        put(argv[3], make_config(std::stoul(argv[2])));
+        return 0;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]\n");
+        fprintf(stderr, "usage: convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]\n"
+                        "       convert_bench --config BYTES FILE\n");
         return 2;
     }
     const std::string install = fs::absolute(argv[1]);

@@ -1,10 +1,11 @@
 # What users download (cmake --build build --target package, CPack):
-#   glyphix-dos.zip              INSTALL.COM, WAYFARER.COM, PALETTE.COM and
-#                                READ.ME: 8.3 names, CR LF text and no top
-#                                folder, to unzip straight into the game
-#                                directory
-#   glyphix-posix-<system>.tar.gz  the three programs, stripped, and the
-#                                README, in one folder
+#   glyphix-tools-<version>-dos.zip
+#       INSTALL.COM, WAYFARER.COM, PALETTE.COM and READ.ME: 8.3 names, CR LF
+#       text and no top folder, to unzip straight into the game directory
+#   glyphix-tools-<version>-posix-<system>.tar.gz
+#       the three programs, stripped, and the README with the pictures it
+#       shows, in one folder
+# The version is the project's (CMakeLists.txt).
 # Each archive is one install component; cmake/package_generator.cmake
 # gives each generator its own.  The components are left out of a plain
 # cmake --install, which installs the distribution folder instead.
@@ -20,6 +21,10 @@ file(WRITE ${PACKAGE_DIR}/READ.ME "${dos_readme}")
 
 install(TARGETS installer wayfarer palette RUNTIME DESTINATION . COMPONENT posix EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT posix EXCLUDE_FROM_ALL)
+# The README links its pictures by their place in the source tree: they
+# keep that place in the archive.
+file(GLOB readme_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/pictures/*.png)
+install(FILES ${readme_pictures} DESTINATION scripts/pictures COMPONENT posix EXCLUDE_FROM_ALL)
 set(package_components posix)
 if(DOS_BUILT)
   install(FILES ${DIST_DIR}/INSTALL.COM ${DIST_DIR}/WAYFARER.COM ${DIST_DIR}/PALETTE.COM ${PACKAGE_DIR}/READ.ME
@@ -36,8 +41,9 @@ else()
 endif()
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${package_components})
-set(CPACK_ARCHIVE_DOS_FILE_NAME glyphix-dos)
-set(CPACK_ARCHIVE_POSIX_FILE_NAME glyphix-posix-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_ARCHIVE_DOS_FILE_NAME glyphix-tools-${PROJECT_VERSION}-dos)
+set(CPACK_ARCHIVE_POSIX_FILE_NAME glyphix-tools-${PROJECT_VERSION}-posix-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 # The POSIX archive's folder.
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_ARCHIVE_POSIX_FILE_NAME})
 set(CPACK_STRIP_FILES ON)

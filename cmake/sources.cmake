@@ -25,6 +25,9 @@ set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
   platform/posix/cp437.cpp)
 # How a program starts and ends.
 set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
+# The command line of a POSIX program (--help, --version): linked into each
+# program itself, with the program's own texts for it (*_USAGE below).
+set(POSIX_COMMAND_LINE_SOURCES platform/posix/command_line.cpp)
 
 set(DOS_FILES_SOURCES ${FILES_SOURCES} ${DOS_SCAN_SOURCES} platform/dos/sysfile.cpp)
 set(DOS_CONSOLE_SOURCES ${CONSOLE_SOURCES} platform/dos/screen.cpp)
@@ -43,20 +46,24 @@ set(DOS_TEXT_BUFFER_SIZE 2048)
 # Each program is a core, which the tests link, and a main.
 set(INSTALL_SOURCES install/install.cpp install/replace.cpp)
 set(INSTALL_MAIN install/main.cpp)
+set(INSTALL_POSIX_USAGE install/usage_posix.cpp)
 set(WAYFARER_SOURCES wayfarer/wayfarer.cpp)
 set(WAYFARER_MAIN wayfarer/main.cpp)
+set(WAYFARER_POSIX_USAGE wayfarer/usage_posix.cpp)
 # The palette program links no platform library: its port layer is its own.
 set(PALETTE_SOURCES palette/palette.cpp)
 set(PALETTE_MAIN palette/main.cpp)
+set(PALETTE_POSIX_USAGE palette/usage_posix.cpp)
 set(PALETTE_POSIX_SOURCES palette/vga_model.cpp)
 # The port layer writes through the terminal layer's write.
 set(PALETTE_POSIX_PORTS palette/ports_posix.cpp platform/posix/tty.cpp)
 set(PALETTE_DOS_PORTS palette/ports_dos.cpp)
 
-foreach(list IN ITEMS FILES CONSOLE POSIX_SCAN POSIX_FILES POSIX_CONSOLE POSIX_PROCESS DOS_SCAN DOS_FILES DOS_CONSOLE
-                      DOS_RUNTIME DOS_PROCESS INSTALL WAYFARER PALETTE PALETTE_POSIX)
+foreach(list IN ITEMS FILES CONSOLE POSIX_SCAN POSIX_FILES POSIX_CONSOLE POSIX_PROCESS POSIX_COMMAND_LINE DOS_SCAN
+                      DOS_FILES DOS_CONSOLE DOS_RUNTIME DOS_PROCESS INSTALL WAYFARER PALETTE PALETTE_POSIX)
   list(TRANSFORM ${list}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()
-foreach(list IN ITEMS INSTALL_MAIN WAYFARER_MAIN PALETTE_MAIN PALETTE_POSIX_PORTS PALETTE_DOS_PORTS)
+foreach(list IN ITEMS INSTALL_MAIN INSTALL_POSIX_USAGE WAYFARER_MAIN WAYFARER_POSIX_USAGE PALETTE_MAIN
+                      PALETTE_POSIX_USAGE PALETTE_POSIX_PORTS PALETTE_DOS_PORTS)
   list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()

@@ -25,11 +25,22 @@
 //                   ioctl KDGKBTYPE succeeds, which is a Linux VT (built
 //                   where <linux/kd.h> exists: HAVE_LINUX_KD_H); there
 //                   OSC 10 and 11 would show as text, so they are not sent.
-// The 6-bit DAC values are scaled to 8 bits as v * 255 / 63.  The terminal
-// is chosen by its device, not by the environment.  Everything goes out in
-// one write when the program ends.  With no terminal nothing is sent.
+// The 6-bit DAC values are scaled to 8 bits as v * 255 / 63.  The kind of
+// terminal is told by its device; the environment only says where nothing
+// may be sent:
+//   TERM=dumb       a terminal that shows every byte, on which a sequence
+//                   would show as text; this holds on a Linux VT too
+//   STY set, TMUX unset
+//                   inside GNU screen (tmux may set TERM=screen as well,
+//                   but sets TMUX): screen drops OSC 4 and 10 and passes
+//                   OSC 11 to the terminal outside, where only the
+//                   background would change, beyond the reach of any
+//                   undo inside the session
+// Everything goes out in one write when the program ends.  With no
+// terminal nothing is sent.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -73,9 +84,17 @@ void flush_at_exit() {
     flush();
 }
 
+// Where the palette would come out wrong or only in part: a dumb terminal,
+// and GNU screen.
+bool nothing_may_be_sent() {
+    const char* type = getenv("TERM");
+    if (type != nullptr && strcmp(type, "dumb") == 0) return true;
+    return getenv("STY") != nullptr && getenv("TMUX") == nullptr;
+}
+
 void find_terminal() {
     tty_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty_fd < 0 || !isatty(tty_fd)) {
+    if (tty_fd < 0 || !isatty(tty_fd) || nothing_may_be_sent()) {
         terminal = Terminal::None;
         return;
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and runs the installer on a fresh demo game
-# directory: a copy of the sample NETHACK.CNF in build/demo.
+# directory: a copy of the sample NETHACK.CNF in build/demo.  In a terminal
+# you answer the question; with no terminal on standard input the demo
+# answers Y itself, and says so.
 #
 #   scripts/demo.sh [--dos] [--build DIR]
 #
@@ -9,7 +11,8 @@
 # it answers Y itself (the key goes into the BIOS keyboard buffer first)
 # and then prints the screen that INSTALL left, as UTF-8 text.
 # --build DIR uses that build folder (default build) and the demo
-# directory DIR/demo in it.
+# directory DIR/demo in it.  A build folder that exists keeps its options
+# (the tests stay on where they are); a new one is made without the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -36,14 +39,21 @@ make_demo_dir() {
 
 if ! $dos; then
     ensure_packages "${BUILD_PACKAGES[@]}"
-    cmake -S . -B "$build" -DBUILD_TESTS=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)"
+    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DBUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target installer
     demo=$(make_demo_dir)
     cd "$demo"
-    echo "Demo game directory: $demo"
     status=0
-    ../dist/install || status=$?
+    if [ -t 0 ]; then
+        ../dist/install || status=$?
+    else
+        # Without keys the end of input would count as a break.
+        echo "No terminal on standard input: answering Y."
+        printf Y | ../dist/install || status=$?
+    fi
+    # After the program, whose first step clears the terminal.
     echo
+    echo "Demo game directory: $demo"
     echo "install ended with status $status.  The directory now holds:"
     ls -l
     exit "$status"

@@ -1,10 +1,14 @@
 # Makes sure the Debian packages named in "$@" are installed: as root it
 # installs what is missing with apt-get; otherwise it names the command
-# that would, and stops.
+# that would, and stops.  A package named twice (the lists below share
+# some) is looked at once.
 ensure_packages() {
     local missing=()
+    local seen=" "
     local p
     for p in "$@"; do
+        case "$seen" in *" $p "*) continue ;; esac
+        seen+="$p "
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -28,10 +32,11 @@ BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config libncurses-dev)
 # ncurses for the painting benchmark, a real xterm on a virtual display
 # with ImageMagick to read its pixels (tests/support/xterm_shot.sh), and
 # the distribution's kernel in QEMU with busybox for the Linux console
-# (tests/support/linux_vm.h).
+# (tests/support/linux_vm.h), and GNU screen between palette and a
+# terminal.
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools libncurses-dev
                xvfb xterm x11-apps xfonts-base imagemagick
-               qemu-system-x86 linux-image-amd64 busybox-static)
+               qemu-system-x86 linux-image-amd64 busybox-static screen)
 # What the DOS demo needs on top of the build: DOSBox.
 DOS_DEMO_PACKAGES=(dosbox)
 # What the picture script needs on top of the build: DOSBox, the VGA
@@ -39,3 +44,5 @@ DOS_DEMO_PACKAGES=(dosbox)
 # with its fonts.
 PICTURE_PACKAGES=(dosbox console-data imagemagick xvfb xterm x11-apps xfonts-base)
 TEST_PACKAGES+=("${PICTURE_PACKAGES[@]}")
+# What the callgrind figures of the benchmarks need (bench/callgrind.sh).
+CALLGRIND_PACKAGES=(valgrind)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, terminal, file-fault,
 # fuzzing, DOSBox and archive tests; then the POSIX tests again on the
-# portable POSIX layer, built by clang.
+# portable POSIX layer, built by clang.  What the build and the tests
+# print goes to log files; the script ends with one summary of both
+# passes, naming any test that failed and where the logs are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -9,15 +11,63 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 # Warnings are errors here, and a part of the suite that cannot be built
 # (a missing tool) fails the run instead of being skipped.
-cmake -S . -B build -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_COMPLETE=ON >/dev/null
-cmake --build build -j"$(nproc)"
-(cd build && ctest --output-on-failure -j"$(nproc)")
-
+FIRST_PASS=(-DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_COMPLETE=ON)
 # The POSIX tests once more, built by clang, on a POSIX layer that takes
 # every portable fallback and is compiled for plain POSIX.1-2008, so that
 # a Linux-only call there, or code that only GCC takes, fails to build.
 # The DOS programs and the fuzzer do not change with it and are left out.
-cmake -S . -B build-portable-clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON \
-      -DGLYPHIX_POSIX_FALLBACKS=ON -DBUILD_DOS=OFF -DBUILD_FUZZER=OFF >/dev/null
-cmake --build build-portable-clang -j"$(nproc)"
-(cd build-portable-clang && ctest --output-on-failure -j"$(nproc)")
+SECOND_PASS=(-DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON
+             -DGLYPHIX_POSIX_FALLBACKS=ON -DBUILD_DOS=OFF -DBUILD_FUZZER=OFF)
+
+summary=()
+total_run=0 total_passed=0 total_failed=0 total_skipped=0
+failed_anywhere=false
+
+# run_pass BUILD_DIR CMAKE_OPTION...: configures and builds BUILD_DIR and
+# runs its tests, the output into BUILD_DIR/test-logs/; adds its line to
+# the summary.  A build that fails ends the script, with the end of its log.
+run_pass() {
+    local build=$1
+    shift
+    local logs="$build/test-logs"
+    mkdir -p "$logs"
+    echo "$build: configuring and building (log: $logs/build.log)"
+    if ! { cmake -S . -B "$build" "$@" && cmake --build "$build" -j"$(nproc)"; } >"$logs/build.log" 2>&1; then
+        tail -n 40 "$logs/build.log"
+        echo "$build: the build failed; the whole log: $logs/build.log" >&2
+        exit 1
+    fi
+    echo "$build: testing (log: $logs/ctest.log)"
+    local status=0
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)") >"$logs/ctest.log" 2>&1 || status=$?
+    # ctest's line for each test: "N/M Test #K: NAME ....   Passed  0.1 sec",
+    # "***Failed", "***Skipped", "***Timeout", "Not Run" and the like.
+    local results passed skipped run failed
+    results=$(grep -aE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$logs/ctest.log" || true)
+    run=$(grep -c . <<<"$results" || true)
+    passed=$(grep -cE ' Passed +[0-9.]+ sec$' <<<"$results" || true)
+    skipped=$(grep -cE '\*\*\*Skipped ' <<<"$results" || true)
+    failed=$((run - passed - skipped))
+    summary+=("$(printf '  %-24s %4d tests: %4d passed, %d failed, %d skipped   (logs: %s/)' \
+        "$build" "$run" "$passed" "$failed" "$skipped" "$logs")")
+    if [ "$failed" -gt 0 ] || [ "$status" -ne 0 ]; then
+        failed_anywhere=true
+        while read -r line; do
+            summary+=("      failed: $line")
+        done < <(grep -vE ' Passed +[0-9.]+ sec$|\*\*\*Skipped ' <<<"$results" |
+                 sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [. ]*(\*\*\*)?([^0-9]*[A-Za-z]).*$/\1 (\3)/')
+    fi
+    total_run=$((total_run + run))
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+    total_skipped=$((total_skipped + skipped))
+}
+
+run_pass build "${FIRST_PASS[@]}"
+run_pass build-portable-clang "${SECOND_PASS[@]}"
+
+echo
+echo "Summary of both passes (a failed test's output is in its pass's ctest.log):"
+printf '%s\n' "${summary[@]}"
+echo "Total: $total_passed passed, $total_failed failed, $total_skipped skipped"
+if $failed_anywhere; then exit 1; fi

@@ -21,13 +21,15 @@ std::string row_of(const ModelDump& d, int row) {
 
 // The probe in a terminal of that size, on a script written into dir.
 std::unique_ptr<PtySession> probe_in_terminal(const TempDir& dir, const std::string& script, int rows = 25,
-                                              int cols = 80, const std::string& term = PtySession::Options{}.term) {
+                                              int cols = 80, const std::string& term = PtySession::Options{}.term,
+                                              bool bce = true) {
     write_file(dir / "script", script);
     PtySession::Options o;
     o.cwd = dir.path();
     o.rows = rows;
     o.cols = cols;
     o.term = term;
+    o.bce = bce;
     o.args = {"script", "dump"};
     return std::make_unique<PtySession>(PROBE_BIN, o);
 }
@@ -166,19 +168,26 @@ std::string random_script(const char* mode, unsigned seed) {
     return s.str();
 }
 
+// A type that the terminfo database does not know: the console cannot
+// tell whether it erases in colour.
+const char UNKNOWN_TERM[] = "glyphix-unknown-terminal";
+
 struct Size {
     int rows, cols;
     const char* mode;
     const char* term = "xterm-256color";   // "screen": no background colour erase
+    bool bce = true;                       // false: the terminal is the model without it
 };
 
-void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows << " " << s.mode << " " << s.term; }
+void PrintTo(const Size& s, std::ostream* os) {
+    *os << s.cols << "x" << s.rows << " " << s.mode << " " << s.term << (s.bce ? "" : " without bce");
+}
 
 // Runs a script in a terminal of that size; the terminal must show the
 // probe's model cell for cell, with the cursor where the model has it.
 void expect_terminal_shows_model(const std::string& script, const Size& size, const std::string& label) {
     TempDir dir;
-    auto term = probe_in_terminal(dir, script, size.rows, size.cols, size.term);
+    auto term = probe_in_terminal(dir, script, size.rows, size.cols, size.term, size.bce);
     PtySession& t = *term;
     ASSERT_EQ(t.wait_exit(), 0) << label;
     ModelDump d = parse_dump(read_file(dir / "dump"));
@@ -283,13 +292,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalShowsModel,
                          testing::Values(Size{25, 80, "painter"}, Size{25, 80, "dialogue"},
                                          Size{30, 100, "painter"}, Size{30, 100, "dialogue"},
                                          Size{20, 60, "painter"}, Size{24, 80, "dialogue"},
-                                         Size{30, 100, "painter", "screen"}, Size{15, 80, "painter", "screen"},
-                                         Size{24, 80, "dialogue", "screen"}),
+                                         Size{30, 100, "painter", "screen", false},
+                                         Size{15, 80, "painter", "screen", false},
+                                         Size{24, 80, "dialogue", "screen", false},
+                                         Size{30, 100, "painter", UNKNOWN_TERM, false},
+                                         Size{24, 80, "dialogue", UNKNOWN_TERM, false}),
                          [](const testing::TestParamInfo<Size>& info) {
                              std::string term = info.param.term;
                              for (char& ch : term) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows) + "_" +
-                                    info.param.mode + "_" + term;
+                                    info.param.mode + "_" + term + (info.param.bce ? "" : "_without_bce");
                          });
 
 TEST(TerminalScroll, OnATallerTerminalOnlyRows1To25Move) {

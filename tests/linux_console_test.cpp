@@ -5,7 +5,9 @@
 //   install   the question, the key typed on the keyboard (sendkey), the
 //             report, all in the console's default colours
 //   wayfarer  the colour of every cell of the role menu
-//   palette   the same cells in the new colours
+//   palette   under TERM=dumb the same colours: a dumb terminal is told
+//             nothing, even where the device is a Linux console; then
+//             the same cells in the new colours
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,6 +121,9 @@ next
 run /wayfarer
 say wayfarer-done $?
 next
+run $B env TERM=dumb /palette
+say palette-dumb-done $?
+next
 run /palette
 say palette-done $?
 next
@@ -165,6 +170,12 @@ TEST(LinuxConsole, InstallWayfarerAndPaletteOnTty1) {
         SCOPED_TRACE("wayfarer");
         vm.send_line("go");
         EXPECT_EQ(vm.wait_line("@@ wayfarer-done ", STEP_MS), "0");
+        EXPECT_EQ(compare_menu(vm.screendump(), default_colours), 0);
+    }
+    {
+        SCOPED_TRACE("palette under TERM=dumb");
+        vm.send_line("go");
+        EXPECT_EQ(vm.wait_line("@@ palette-dumb-done ", STEP_MS), "0");
         EXPECT_EQ(compare_menu(vm.screendump(), default_colours), 0);
     }
     {

@@ -1,7 +1,8 @@
 // The archives that users download, as cpack makes them, unpacked and
-// looked at as a user finds them: the DOS ZIP unzips straight into the
-// game directory (8.3 names, CR LF text, no folder), and the POSIX
-// tar.gz holds the stripped programs, which run, and the README.
+// looked at as a user finds them: each is named with the project's version;
+// the DOS ZIP unzips straight into the game directory (8.3 names, CR LF
+// text, no folder), and the POSIX tar.gz holds the stripped programs,
+// which run, and the README with every file it links.
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -97,11 +98,14 @@ bool crlf_text(const std::string& t) {
 
 // ---- The DOS archive -----------------------------------------------------------
 
+const std::string ARCHIVE_STEM = "glyphix-tools-" GLYPHIX_VERSION;
+
 TEST_F(Archives, DosZipHoldsTheProgramsAndReadMeIn83NamesWithNoFolder) {
     // Without the DOS build there is no ZIP; the configuration said so,
     // and fails under GLYPHIX_COMPLETE (the test script and CI).
     if (!DOS_BUILT) GTEST_SKIP() << "the DOS programs are not built";
     std::string zip = only_file_ending(PACKAGE_DIR, ".zip");
+    EXPECT_EQ(fs::path(zip).filename(), ARCHIVE_STEM + "-dos.zip");
     const std::set<std::string> expected = {"INSTALL.COM", "PALETTE.COM", "READ.ME", "WAYFARER.COM"};
     EXPECT_EQ(entries(zip), expected);
     const std::regex eight_three("[A-Z0-9_-]{1,8}(\\.[A-Z0-9_-]{1,3})?");
@@ -119,18 +123,39 @@ TEST_F(Archives, DosZipHoldsTheProgramsAndReadMeIn83NamesWithNoFolder) {
 
 // ---- The POSIX archive ---------------------------------------------------------
 
-TEST_F(Archives, PosixTarHoldsTheStrippedProgramsThatRunAndTheReadme) {
+// The files that a Markdown text links by a relative path, such as
+// ![a picture](scripts/pictures/x.png): no address, no anchor.
+std::set<std::string> relative_links(const std::string& markdown) {
+    std::set<std::string> links;
+    const std::regex link("\\]\\(([^)#]+)\\)");
+    for (std::sregex_iterator m(markdown.begin(), markdown.end(), link), end; m != end; ++m)
+        if ((*m)[1].str().find("://") == std::string::npos) links.insert((*m)[1].str());
+    return links;
+}
+
+TEST_F(Archives, PosixTarHoldsTheStrippedProgramsThatRunAndTheReadmeWithWhatItLinks) {
     std::string tgz = only_file_ending(PACKAGE_DIR, ".tar.gz");
-    std::string top = fs::path(tgz).filename().string();
-    top.erase(top.size() - std::string(".tar.gz").size());
+    std::string top = ARCHIVE_STEM + "-posix-" SYSTEM_NAME "-" SYSTEM_PROCESSOR;
+    EXPECT_EQ(fs::path(tgz).filename(), top + ".tar.gz");
     std::set<std::string> files;
     for (const std::string& e : entries(tgz))
         if (e.back() != '/') files.insert(e);
-    const std::set<std::string> expected = {top + "/README.md", top + "/install", top + "/palette", top + "/wayfarer"};
-    EXPECT_EQ(files, expected);
+    for (const char* file : {"README.md", "install", "palette", "wayfarer"})
+        EXPECT_EQ(files.count(top + "/" + file), 1u) << file;
 
     std::string dir = unpack(tgz) + "/" + top;
-    EXPECT_EQ(read_file(dir + "/README.md"), read_file(README_SOURCE));
+    std::string readme = read_file(dir + "/README.md");
+    EXPECT_EQ(readme, read_file(README_SOURCE));
+    std::set<std::string> links = relative_links(readme);
+    EXPECT_FALSE(links.empty()) << "the README shows its pictures";
+    for (const std::string& link : links) {
+        EXPECT_EQ(files.count(top + "/" + link), 1u) << "the README links " << link << ", which is not in the archive";
+        if (file_exists(dir + "/" + link)) {
+            EXPECT_EQ(read_file(dir + "/" + link), read_file(fs::path(README_SOURCE).parent_path() / link)) << link;
+        }
+    }
+    // Nothing beyond the programs, the README and what it links.
+    EXPECT_EQ(files.size(), 4 + links.size());
     for (const char* program : {"install", "wayfarer", "palette"}) {
         struct stat st;
         ASSERT_EQ(stat((dir + "/" + program).c_str(), &st), 0) << program;

@@ -2,6 +2,9 @@
 // model of the VGA colour hardware, and what it tells a real terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "support/files.h"
 #include "support/pty.h"
 #include "support/run.h"
+#include "support/skip.h"
 #include "vga_model.h"
 
 // The port layer of this test: every write goes to a model of the VGA.
@@ -132,6 +136,66 @@ TEST(PaletteTerminal, ASecondRunSendsTheSame) {
     std::vector<std::string> twice = OSC_SEEN;
     twice.insert(twice.end(), OSC_SEEN.begin(), OSC_SEEN.end());
     EXPECT_EQ(t.osc(), twice);
+}
+
+// Where the terminal would show the sequences as text (TERM=dumb), or
+// would take only a part of them (GNU screen: STY set, TMUX not), nothing
+// is sent; tmux sets TMUX, also when it runs inside GNU screen.
+TEST(PaletteTerminal, NothingWhereItWouldShowAsTextOrOnlyInPart) {
+    struct Case {
+        const char* what;
+        std::string term;
+        std::vector<std::string> env;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a dumb terminal", "dumb", {}, false},
+        {"GNU screen", "screen", {"STY=1234.pts-0.host"}, false},
+        {"GNU screen with TERM=xterm", "xterm-256color", {"STY=1234.pts-0.host"}, false},
+        {"tmux inside GNU screen", "screen", {"STY=1234.pts-0.host", "TMUX=/tmp/tmux-0/default,1,0"}, true},
+        {"tmux", "screen", {"TMUX=/tmp/tmux-0/default,1,0"}, true},
+    };
+    for (const Case& c : cases) {
+        PtySession::Options o;
+        o.term = c.term;
+        o.env = c.env;
+        PtySession t(PALETTE_BIN, o);
+        EXPECT_EQ(t.wait_exit(), 0) << c.what;
+        if (c.sent) {
+            EXPECT_EQ(t.osc(), OSC_SEEN) << c.what;
+        } else {
+            EXPECT_EQ(t.output(), "") << c.what;
+        }
+    }
+}
+
+// GNU screen itself between palette and the terminal: what reaches the
+// terminal outside is the whole change or none of it.  Screen drops OSC 4
+// and 10 but passes OSC 11 on, which alone would turn the background white
+// under grey text, out of reach of any undo inside the session.
+TEST(PaletteTerminal, InsideGnuScreenAllOrNothingReachesTheTerminalOutside) {
+    TempDir dir;
+    std::string sockets = dir / "sockets";
+    mkdir(sockets.c_str(), 0700);  // screen wants its socket folder private
+    write_file(dir / "screenrc", "startup_message off\n");
+    PtySession::Options o;
+    o.cwd = dir.path();
+    o.env = {"SCREENDIR=" + sockets, "HOME=" + dir.path(), "SHELL=/bin/sh"};
+    o.args = {"-c", dir / "screenrc", "-S", "glyphix-palette-test", "/bin/sh", "-c", "\"$0\"; echo $? > status",
+              PALETTE_BIN};
+    PtySession t("screen", o);
+    int status = t.wait_exit();
+    if (status == EXIT_NO_PROGRAM) SKIP_OR_FAIL_UNDER_CI("no GNU screen (Debian: screen)");
+    ASSERT_EQ(status, 0) << t.output();
+    ASSERT_EQ(read_file(dir / "status"), "0\n") << "palette ran inside screen and ended with 0";
+    std::set<std::string> reached;  // the colours the terminal outside was told
+    for (const std::string& s : t.osc()) {
+        std::string number = s.substr(0, s.find(';'));
+        if (number == "4") reached.insert(s.substr(0, s.find(';', 2)));  // 4 and the colour
+        else if (number == "10" || number == "11") reached.insert(number);
+    }
+    const std::set<std::string> all = {"4;0", "4;7", "4;11", "4;15", "10", "11"};
+    EXPECT_TRUE(reached.empty() || reached == all) << "the terminal outside was told only a part of the change";
 }
 
 TEST(PaletteDetached, WithoutATerminalNothingIsSent) {

@@ -197,7 +197,10 @@ TEST_F(Pictures, TheMenuShowsTheFixturesColoursAndInkWhereItHasCharacters) {
                 std::set<Rgb> seen = colours_of_cell(p, k, r, c);
                 if (seen == expected) continue;
                 std::string shown;
-                for (Rgb s : seen) shown += " " + name(s);
+                // Appended piece by piece: GCC 12 takes " " + name(s), a
+                // temporary grown at its front, for an overlapping copy
+                // (-Wrestrict) once optimised.
+                for (Rgb s : seen) shown.append(" ").append(name(s));
                 if (++wrong <= 10)
                     ADD_FAILURE() << k.prefix << "wayfarer: row " << r << " column " << c << " shows" << shown
                                   << ", not " << name(fg) << " on " << name(bg)

@@ -115,23 +115,28 @@ TEST(WayfarerTerminal, OnASmallerTerminalNothingWrapsOrScrolls) {
     EXPECT_EQ(t.cursor_col(), 1);
 }
 
-// A terminal without background colour erase (GNU screen's own type): an
-// erase there fills with the default background, so the clear must write
-// its colour into every cell instead.
+// A terminal without background colour erase: an erase there fills with
+// the default background, so the clear must write its colour into every
+// cell instead.  GNU screen's own type says so; a type that the terminfo
+// database does not know may be such a terminal too.  The terminal is the
+// model of one without it.
 TEST(WayfarerTerminal, WithoutBackgroundColourEraseNoEraseIsSent) {
-    for (auto [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
-        PtySession::Options o;
-        o.rows = rows;
-        o.cols = cols;
-        o.term = "screen";
-        PtySession t(WAYFARER_BIN, o);
-        ASSERT_EQ(t.wait_exit(), 0);
-        for (const char* erase : {"\x1b[2J", "\x1b[J", "\x1b[0J", "\x1b[K", "\x1b[0K", "\x1b[X"})
-            EXPECT_EQ(t.output().find(erase), std::string::npos) << cols << "x" << rows;
-        EXPECT_EQ(compare_terminal(t, 25, 80), 0) << cols << "x" << rows;
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 81; c <= cols; ++c) ASSERT_EQ(t.cell(r, c).bg, sgr_index(CLEAR_ATTR >> 4)) << r << "," << c;
-    }
+    for (const char* term : {"screen", "glyphix-unknown-terminal"})
+        for (auto [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
+            PtySession::Options o;
+            o.rows = rows;
+            o.cols = cols;
+            o.term = term;
+            o.bce = false;
+            PtySession t(WAYFARER_BIN, o);
+            ASSERT_EQ(t.wait_exit(), 0);
+            for (const char* erase : {"\x1b[2J", "\x1b[J", "\x1b[0J", "\x1b[K", "\x1b[0K", "\x1b[X"})
+                EXPECT_EQ(t.output().find(erase), std::string::npos) << term << " " << cols << "x" << rows;
+            EXPECT_EQ(compare_terminal(t, 25, 80), 0) << term << " " << cols << "x" << rows;
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 81; c <= cols; ++c)
+                    ASSERT_EQ(t.cell(r, c).bg, sgr_index(CLEAR_ATTR >> 4)) << term << " " << r << "," << c;
+        }
 }
 
 // A terminal type without colours (vt100): the menu's characters where
@@ -195,25 +200,23 @@ TEST(WayfarerTerminal, NoNormalColourIsDrawnBold) {
     EXPECT_EQ(drawn_bold, 0) << "characters in a normal colour drawn while bold is on";
 }
 
-// The menu as plain text: the writes in their order, the positions and
-// colours dropped.
+// One row of the menu as text, without trailing blanks.
+std::string menu_row(int r) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c) row += utf8(menu().at(r, c).glyph);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
+
+// The menu as plain text: the finished screen of the fixture, row by row
+// down to its last row with a character.
 std::string plain_menu() {
-    std::string dots = "\u2219\u2219\u2219\u2219";
-    auto item = [&](const std::string& key, const std::string& name) {
-        return "(" + key + ") " + dots + " " + name + std::string(15 - name.size(), ' ');
-    };
-    std::string expect = " -= Wayfarer: Ver 3.0 =- \n  Written by its author  \n Send comments to author \n";
-    for (int i = 0; i < 13; ++i) expect += std::string(54, ' ') + "\n";
-    const char* rows[9][4] = {
-        {"A", "Archaeologist", "L", "Lycanthrope"}, {"B", "Barbarian", "M", "Monk"},
-        {"C", "Caveman", "P", "Priest"},            {"D", "Doppelganger", "R", "Rogue"},
-        {"E", "Elf", "S", "Samurai"},               {"F", "Flame Mage", "T", "Tourist"},
-        {"H", "Healer", "U", "Undead Slayer"},      {"I", "Ice Mage", "V", "Valkyrie"},
-        {"K", "Knight", "W", "Wizard"},
-    };
-    for (auto& row : rows) expect += item(row[0], row[1]) + "  " + item(row[2], row[3]) + "\n";
-    expect += item("Q", "QUIT") + "  (Y) None (Z) Wizard Mode\n";
-    return expect;
+    int last = 0;
+    for (int r = 1; r <= 25; ++r)
+        if (!menu_row(r).empty()) last = r;
+    std::string text;
+    for (int r = 1; r <= last; ++r) text += menu_row(r) + "\n";
+    return text;
 }
 
 TEST(WayfarerDetached, TextsGoToStandardErrorAsPlainText) {
@@ -228,8 +231,9 @@ TEST(WayfarerDetached, TextsGoToStandardErrorAsPlainText) {
 }
 
 // A terminal type without cursor addressing gets the same plain text, on
-// the terminal, and no control sequence at all.
-TEST(WayfarerTerminal, ADumbTerminalGetsPlainText) {
+// the terminal, and no control sequence at all; on 25 rows the whole menu
+// stays in sight, the title too, each row where it belongs.
+TEST(WayfarerTerminal, ADumbTerminalGetsPlainTextThatFitsItsRows) {
     TempDir dir;
     PtySession::Options o;
     o.term = "dumb";
@@ -240,6 +244,9 @@ TEST(WayfarerTerminal, ADumbTerminalGetsPlainText) {
     for (char ch : plain_menu()) want += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     EXPECT_EQ(t.output(), want) << "the line ends become CR LF in the terminal, as for any program";
     EXPECT_EQ(read_file(dir / "stdout"), "");
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row_text(r), menu_row(r)) << "row " << r;
+    EXPECT_EQ(t.cursor_row(), 19) << "below the menu, where the next program writes";
+    EXPECT_EQ(t.cursor_col(), 1);
 }
 
 }  // namespace

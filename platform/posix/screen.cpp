@@ -35,8 +35,8 @@
 //   ESC [ r         DECSTBM: ... and give the whole terminal back.
 //
 // Capabilities: from the terminfo entry of TERM (termcaps.h).  Without
-// cursor addressing the texts go out as plain text, as without a terminal;
-// without colours no colour is sent.
+// cursor addressing the texts go out as plain text, as without a terminal
+// (below); without colours no colour is sent.
 //
 // Colours: the PC numbers colours blue-first (1 blue, 4 red); SGR numbers
 // them red-first (sgr.h).  A dialogue starts in the terminal's own colours:
@@ -52,11 +52,14 @@
 // cursor is below it, and otherwise the view is at the top.
 //
 // Without a controlling terminal the texts go to standard error as plain
-// UTF-8, with line ends, without positions or colours.  They wait in the
-// output buffer until a key read, a message on standard output or the end
-// (by a signal too), and go out in one write there: nothing is shown later
-// than the program waits or ends, and what the two streams carry keeps its
-// order when both go to one file.
+// UTF-8, with line ends, without positions or colours: a dialogue's texts
+// as they are written, and a painting's finished screen at its end, row
+// by row down to the last row that holds a character, without trailing
+// blanks, so that it reads as it looks and never needs more lines than the
+// screen has rows.  They wait in the output buffer until a key read, a
+// message on standard output or the end (by a signal too), and go out in
+// one write there: nothing is shown later than the program waits or ends,
+// and what the two streams carry keeps its order when both go to one file.
 #include "screen.h"
 
 #include <signal.h>
@@ -433,6 +436,21 @@ void frame() {
     place_cursor();
 }
 
+// A painting as plain text: each row down to the last that holds a
+// character, or to the row above the cursor, without its trailing blanks.
+void emit_painted_text() {
+    int rows = cursor_row - 1;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        for (int c = 0; c < SCREEN_COLS; ++c)
+            if (model[r][c].ch != ' ') rows = r + 1 > rows ? r + 1 : rows;
+    for (int r = 0; r < rows; ++r) {
+        int end = SCREEN_COLS;
+        while (end > 0 && model[r][end - 1].ch == ' ') --end;
+        for (int c = 0; c < end; ++c) emit_glyph(model[r][c].ch);
+        emit("\n");
+    }
+}
+
 }  // namespace
 
 // ---- The screen -------------------------------------------------------
@@ -454,12 +472,12 @@ uint8_t screen_start(ConsoleMode mode) {
 void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
     Cell* cells = &model[row - 1][col - 1];
     for (uint8_t i = 0; i < len; ++i) cells[i] = Cell{text[i], attr};
-    if (!drawn)
+    if (!drawn && dialogue)
         for (uint8_t i = 0; i < len; ++i) emit_glyph(text[i]);
 }
 
 void screen_line_end() {
-    if (!drawn) emit("\n");
+    if (!drawn && dialogue) emit("\n");
 }
 
 void screen_clear(uint8_t attr) {
@@ -511,6 +529,7 @@ ScreenCell screen_cell(uint8_t row, uint8_t col) {
 void screen_end() {
     if (!started) return;
     frame();
+    if (!drawn && !dialogue) emit_painted_text();
     if (drawn && !(pen_fg == PEN_DEFAULT && pen_bg == PEN_DEFAULT) && pen_fg != PEN_UNKNOWN) {
         emit("\x1b[m");
         pen_fg = pen_bg = PEN_DEFAULT;

@@ -14,7 +14,7 @@ namespace {
 constexpr int EIGHT_COLOURS = 8;
 constexpr int ENTRY_FOUND = 1;   // setupterm's errret: the type is in the database
 
-const Caps ECMA48 = {true, true, true};
+const Caps UNKNOWN_ECMA48 = {true, true, false};
 
 // tigetstr answers (char*)-1 for a name that is not a string capability.
 bool has_string(const char* name) {
@@ -28,7 +28,7 @@ Caps of_terminal(int fd) {
     int found = 0;
     // With errret given, setupterm reports an unknown type instead of
     // printing a message and exiting.
-    if (setupterm(nullptr, fd, &found) != OK || found != ENTRY_FOUND) return ECMA48;
+    if (setupterm(nullptr, fd, &found) != OK || found != ENTRY_FOUND) return UNKNOWN_ECMA48;
     Caps caps;
     caps.addressing = has_string("cup");
     caps.colour = tigetnum("colors") >= EIGHT_COLOURS && has_string("setaf");

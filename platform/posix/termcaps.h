@@ -11,8 +11,10 @@ struct Caps {
 };
 
 // The capabilities of the terminal on fd.  A type that the database does
-// not know (or no TERM at all) is taken as an ECMA-48 colour terminal with
-// background colour erase, which is what the console has always assumed.
+// not know (or no TERM, or no database at all) is taken as an ECMA-48
+// colour terminal that may lack background colour erase, as GNU screen
+// does: a clear in colour is then written as coloured blanks, which show
+// the same on every terminal.
 Caps of_terminal(int fd);
 
 }  // namespace termcaps

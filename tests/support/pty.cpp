@@ -113,6 +113,7 @@ void PtySession::start(const std::string& program) {
     spec.file_size_limit = opts_.file_size_limit;
     spec.ignored_signals = opts_.ignored_signals;
     if (!opts_.term.empty()) spec.env.push_back("TERM=" + opts_.term);
+    spec.env.insert(spec.env.end(), opts_.env.begin(), opts_.env.end());
     status_ = -1;
     exit_signal_ = 0;
     pid_ = spawn(spec);
@@ -137,9 +138,99 @@ void PtySession::pump(int timeout_ms) {
     if (n <= 0) return;
     output_.append(buf, size_t(n));
     held_.append(buf, size_t(n));
+    if (!opts_.bce) {
+        show_without_bce();
+        return;
+    }
     size_t whole = whole_characters(held_);
-    vterm_input_write(vt_, held_.data(), whole);
+    show(held_.data(), whole);
     held_.erase(0, whole);
+}
+
+void PtySession::show(const char* bytes, size_t len) { vterm_input_write(vt_, bytes, len); }
+
+namespace {
+
+// The length of the control sequence at the start of s (ESC first), or 0
+// while it is not complete: CSI up to its final byte, OSC and the other
+// strings up to BEL or ST, any other escape two bytes.
+size_t sequence_length(const std::string& s, size_t at) {
+    if (at + 1 >= s.size()) return 0;
+    char kind = s[at + 1];
+    if (kind == '[') {
+        for (size_t i = at + 2; i < s.size(); ++i)
+            if (uint8_t(s[i]) >= 0x40 && uint8_t(s[i]) <= 0x7E) return i + 1 - at;
+        return 0;
+    }
+    if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
+        for (size_t i = at + 2; i < s.size(); ++i) {
+            if (s[i] == '\a') return i + 1 - at;
+            if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '\\') return i + 2 - at;
+        }
+        return 0;
+    }
+    return 2;
+}
+
+// Whether a sequence, or a line feed, may fill cells with blanks: the
+// erases, inserts and deletes, the scrolls, and the moves down or up that
+// scroll at a margin.
+bool fills_cells(const std::string& seq) {
+    if (seq == "\n" || seq == "\v" || seq == "\f") return true;
+    if (seq.size() == 2) return seq[1] == 'D' || seq[1] == 'E' || seq[1] == 'M';
+    if (seq[1] != '[') return false;
+    return std::string("JKX@PLMST").find(seq.back()) != std::string::npos;
+}
+
+// The SGR sequence that sets this background again.
+std::string background_sgr(const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_BG(&c)) return "\x1b[49m";
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
+        int i = c.indexed.idx;
+        if (i < 8) return "\x1b[" + std::to_string(40 + i) + "m";
+        if (i < 16) return "\x1b[" + std::to_string(100 + i - 8) + "m";
+        return "\x1b[48;5;" + std::to_string(i) + "m";
+    }
+    return "\x1b[48;2;" + std::to_string(c.rgb.red) + ";" + std::to_string(c.rgb.green) + ";" +
+           std::to_string(c.rgb.blue) + "m";
+}
+
+}  // namespace
+
+// libvterm always fills with the current background.  The model of a
+// terminal without background colour erase feeds it every sequence that
+// may fill cells with the default background set just for that sequence,
+// and the background the program set given back after it.
+void PtySession::show_without_bce() {
+    size_t done = 0;
+    size_t i = 0;
+    bool incomplete = false;
+    while (i < held_.size()) {
+        char c = held_[i];
+        if (c != '\x1b' && c != '\n' && c != '\v' && c != '\f') {
+            ++i;
+            continue;
+        }
+        size_t len = c == '\x1b' ? sequence_length(held_, i) : 1;
+        if (len == 0) {
+            incomplete = true;
+            break;
+        }
+        std::string seq = held_.substr(i, len);
+        if (fills_cells(seq)) {
+            show(held_.data() + done, i - done);
+            VTermValue bg;
+            vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &bg);
+            std::string wrapped = "\x1b[49m" + seq + background_sgr(bg.color);
+            show(wrapped.data(), wrapped.size());
+            done = i + len;
+        }
+        i += len;
+    }
+    // Held back: a sequence not yet complete, or the start of a character.
+    size_t upto = incomplete ? i : done + whole_characters(held_.substr(done));
+    show(held_.data() + done, upto - done);
+    held_.erase(0, upto);
 }
 
 void PtySession::send(const std::string& bytes) {

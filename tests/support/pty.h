@@ -36,6 +36,12 @@ public:
         // The terminal type the program is told (libvterm is an xterm);
         // empty: the test's own.
         std::string term = "xterm-256color";
+        std::vector<std::string> env;      // more NAME=value for the program
+        // Background colour erase: an erase or a scroll fills with the
+        // current background, as libvterm always does.  Without it the
+        // terminal is a model of one that fills with the default
+        // background, as GNU screen's own type does.
+        bool bce = true;
     };
 
     PtySession(const std::string& program, const Options& opts);
@@ -82,6 +88,8 @@ public:
 private:
     void start(const std::string& program);
     void pump(int timeout_ms);
+    void show(const char* bytes, size_t len);
+    void show_without_bce();
 
     Options opts_;
     int rows_, cols_;
@@ -93,7 +101,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string output_;
-    std::string held_;              // the start of a character not yet complete
+    std::string held_;              // the start of a character or sequence not yet complete
     std::vector<std::string> osc_;
 };
 

@@ -76,6 +76,10 @@ int open_stream(const Stream& s, int target) {
     }
     close_range(3, ~0U, 0);
     if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(EXIT_NO_FOLDER);
+    // Outside any terminal multiplexer, whatever the tests run in: a
+    // test that wants one names it in env.
+    unsetenv("STY");
+    unsetenv("TMUX");
     for (const std::string& e : spec.env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));

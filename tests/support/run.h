@@ -35,7 +35,7 @@ struct Stream {
 struct ChildSpec {
     std::vector<std::string> argv;    // argv[0]: a path, or a name looked up in PATH
     std::string cwd;                  // empty: the parent's
-    std::vector<std::string> env;     // NAME=value, added to the parent's
+    std::vector<std::string> env;     // NAME=value, added to the parent's, less STY and TMUX
     bool new_session = true;          // no controlling terminal, unless terminal is set
     int terminal = -1;                // a pseudo-terminal's slave: the controlling terminal
     Stream in, out, err;
