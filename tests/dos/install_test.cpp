@@ -536,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, InstallBreak, ::testing::Values(dos::VECTOR_CT
 // with nothing of the swap's own left.  The next run then installs as the
 // POSIX build does with the files found.  Every case runs in one DOSBox
 // session, each in a folder of its own; what the broken run left is copied
-// aside before the next run.
+// aside before the next run.  A break that its own run never reached (a
+// swap of fewer renames) stays armed, and breaks a later run instead.
 struct SwapBreakCase {
     const char* vector_name;
     uint8_t vector;
