@@ -32,11 +32,13 @@ BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config libncurses-dev)
 # ncurses for the painting benchmark, a real xterm on a virtual display
 # with ImageMagick to read its pixels (tests/support/xterm_shot.sh), and
 # the distribution's kernel in QEMU with busybox for the Linux console
-# (tests/support/linux_vm.h), and GNU screen between palette and a
-# terminal.
+# (tests/support/linux_vm.h), GNU screen between palette and a terminal,
+# and for the real file systems (tests/filesystems_test.cpp) mkfs.ext4
+# and chattr, mount, and setpriv.
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools libncurses-dev
                xvfb xterm x11-apps xfonts-base imagemagick
-               qemu-system-x86 linux-image-amd64 busybox-static screen)
+               qemu-system-x86 linux-image-amd64 busybox-static screen
+               e2fsprogs mount util-linux)
 # What the DOS demo needs on top of the build: DOSBox.
 DOS_DEMO_PACKAGES=(dosbox)
 # What the picture script needs on top of the build: DOSBox, the VGA

@@ -150,7 +150,7 @@ std::string Session::get(const std::string& name) const {
     return read_file(p);
 }
 
-std::map<std::string, std::string> Session::files() const { return files_of(c_); }
+std::map<std::string, std::string> Session::files(const std::string& folder) const { return files_of(c_ / folder); }
 
 void Session::make_image(const std::string& image, const std::map<std::string, std::string>& contents,
                          const std::vector<std::string>& read_only, long leave_free) {
@@ -176,19 +176,9 @@ void Session::make_image(const std::string& image, const std::map<std::string, s
             if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
         long free_bytes = std::stol(digits);
         long filler = (free_bytes - leave_free) / FILLER_UNIT * FILLER_UNIT;
-        add("FILLER.BIN", std::string(size_t(filler), '\xF6'));
+        add(FILLER_FILE, std::string(size_t(filler), '\xF6'));
     }
     fs::remove(staged);
-}
-
-std::string Session::image_file(const std::string& image, const std::string& name) const {
-    fs::path out = ctl_ / "copied.tmp";
-    fs::remove(out);
-    if (tool({MCOPY, "-n", "-i", (ctl_ / image).string(), "::" + name, out.string()}) != 0)
-        throw std::runtime_error("no " + name + " on " + image);
-    std::string bytes = read_file(out);
-    fs::remove(out);
-    return bytes;
 }
 
 void Session::image_delete(const std::string& image, const std::string& name) {
@@ -196,8 +186,98 @@ void Session::image_delete(const std::string& image, const std::string& name) {
         throw std::runtime_error("mdel " + name + " on " + image);
 }
 
-bool Session::image_has(const std::string& image, const std::string& name) const {
-    return tool({MDIR, "-b", "-i", (ctl_ / image).string(), "::" + name}) == 0;
+void Session::image_attribute(const std::string& image, const std::string& name, const std::string& change) {
+    if (tool({MATTRIB, "-i", (ctl_ / image).string(), change, "::" + name}) != 0)
+        throw std::runtime_error("mattrib " + change + " " + name + " on " + image);
+}
+
+void Session::image_mkdir(const std::string& image, const std::string& name) {
+    if (tool({MMD, "-i", (ctl_ / image).string(), "::" + name}) != 0)
+        throw std::runtime_error("mmd " + name + " on " + image);
+}
+
+void Session::image_rmdir(const std::string& image, const std::string& name) {
+    if (tool({MRD, "-i", (ctl_ / image).string(), "::" + name}) != 0)
+        throw std::runtime_error("mrd " + name + " on " + image);
+}
+
+void Session::image_fill_directory(const std::string& image, int leave_free) {
+    enum : size_t { ROOT_ENTRIES = 17 };   // in the boot sector
+    const std::string boot = read_file(ctl_ / image).substr(0, ROOT_ENTRIES + 2);
+    const int roots = uint8_t(boot[ROOT_ENTRIES]) | uint8_t(boot[ROOT_ENTRIES + 1]) << 8;
+    const int fillers = roots - int(image_entries(image).size()) - leave_free;
+    fs::path staged = ctl_ / "entries.tmp";
+    fs::create_directory(staged);
+    std::vector<std::string> argv = {MCOPY, "-i", (ctl_ / image).string()};
+    for (int i = 0; i < fillers; ++i) {
+        const fs::path empty = staged / (EMPTY_FILLER_PREFIX + std::to_string(i));
+        write_file(empty, "");
+        argv.push_back(empty.string());
+    }
+    argv.push_back("::");
+    if (fillers > 0 && tool(argv) != 0) throw std::runtime_error("mcopy of the empty files to " + image);
+    fs::remove_all(staged);
+}
+
+// The image's boot sector says where its FAT, root directory and data
+// are; FAT12 packs two cluster numbers into three bytes.
+ImageEntries Session::image_entries(const std::string& image) const {
+    enum : size_t {
+        BYTES_PER_SECTOR = 11, SECTORS_PER_CLUSTER = 13, RESERVED_SECTORS = 14, FAT_COUNT = 16,
+        ROOT_ENTRIES = 17, SECTORS_PER_FAT = 22,
+        ENTRY_SIZE = 32, NAME_LENGTH = 8, EXTENSION_LENGTH = 3,
+        ATTRIBUTES = 11, TIME = 22, DATE = 24, FIRST_CLUSTER = 26, SIZE = 28,
+    };
+    enum : uint8_t { END_OF_DIRECTORY = 0x00, DELETED = 0xE5, LONG_NAME_PART = 0x0F };
+    enum : unsigned { FIRST_DATA_CLUSTER = 2, LAST_CLUSTER = 0xFF8 };
+    const std::string d = read_file(ctl_ / image);
+    auto byte = [&](size_t at) { return unsigned(uint8_t(d.at(at))); };
+    auto u16 = [&](size_t at) { return uint16_t(byte(at) | byte(at + 1) << 8); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    const size_t sector = u16(BYTES_PER_SECTOR), cluster_bytes = sector * byte(SECTORS_PER_CLUSTER);
+    const size_t fat = sector * u16(RESERVED_SECTORS);
+    const size_t root = fat + sector * byte(FAT_COUNT) * u16(SECTORS_PER_FAT);
+    const size_t roots = u16(ROOT_ENTRIES);
+    const size_t data = root + (roots * ENTRY_SIZE + sector - 1) / sector * sector;
+    auto next = [&](unsigned c) {
+        unsigned pair = u16(fat + c * 3 / 2);
+        return c & 1 ? pair >> 4 : pair & 0xFFF;
+    };
+    ImageEntries entries;
+    for (size_t i = 0; i < roots; ++i) {
+        const size_t e = root + i * ENTRY_SIZE;
+        if (byte(e) == END_OF_DIRECTORY) break;
+        if (byte(e) == DELETED || byte(e + ATTRIBUTES) == LONG_NAME_PART) continue;
+        std::string name = d.substr(e, NAME_LENGTH), ext = d.substr(e + NAME_LENGTH, EXTENSION_LENGTH);
+        name.erase(name.find_last_not_of(' ') + 1);
+        ext.erase(ext.find_last_not_of(' ') + 1);
+        if (!ext.empty()) name += "." + ext;
+        ImageEntry entry{uint8_t(byte(e + ATTRIBUTES)), u16(e + TIME), u16(e + DATE), u16(e + FIRST_CLUSTER),
+                         u32(e + SIZE), {}};
+        for (unsigned c = entry.cluster; c >= FIRST_DATA_CLUSTER && c < LAST_CLUSTER && entry.bytes.size() < entry.size;
+             c = next(c))
+            entry.bytes += d.substr(data + (c - FIRST_DATA_CLUSTER) * cluster_bytes, cluster_bytes);
+        if (entry.bytes.size() > entry.size) entry.bytes.resize(entry.size);
+        entries[name] = entry;
+    }
+    return entries;
+}
+
+std::map<std::string, std::string> Session::image_files(const std::string& image) const {
+    enum : uint8_t { NOT_A_FILE = 0x18 };   // a directory, a volume label
+    std::map<std::string, std::string> files;
+    for (const auto& [name, e] : image_entries(image))
+        if (!(e.attributes & NOT_A_FILE)) files[name] = e.bytes;
+    return files;
+}
+
+std::ostream& operator<<(std::ostream& os, const ImageEntry& e) {
+    char head[80];
+    snprintf(head, sizeof head, "attributes %02X, time %04X, date %04X, cluster %u, %u bytes", e.attributes, e.time,
+             e.date, unsigned(e.cluster), unsigned(e.size));
+    os << head;
+    if (!e.bytes.empty()) os << ", hash " << std::hash<std::string>{}(e.bytes);
+    return os;
 }
 
 void Session::command(const std::string& line) { steps_.push_back(line); }
@@ -231,9 +311,10 @@ void Session::vectors(const std::string& tag, std::initializer_list<uint8_t> num
     helper("VECTORS", std::vector<unsigned>(numbers.begin(), numbers.end()), tag + ".VEC");
 }
 
-void Session::mount_image(const std::string& image) {
-    command("imgmount d E:\\" + image + " -t floppy");
-    command("d:");
+void Session::mount_image(const std::string& image, char drive) {
+    const std::string letter(1, char(std::tolower(static_cast<unsigned char>(drive))));
+    command("imgmount " + letter + " E:\\" + image + " -t floppy");
+    command(letter + ":");
 }
 
 void Session::hold_memory(unsigned free_paragraphs) { helper("HOLD", {free_paragraphs}); }
@@ -267,6 +348,10 @@ std::string Session::output(const std::string& name) const {
     fs::path p = find_blind(ctl_, name);
     if (p.empty()) throw std::runtime_error("no " + name + " in E:");
     return read_file(p);
+}
+
+std::map<std::string, std::string> Session::outputs(const std::string& folder) const {
+    return files_of(ctl_ / folder);
 }
 
 Screen Session::screen_dump(const std::string& tag) const {

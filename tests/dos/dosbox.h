@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,26 @@ struct Dac {
     uint8_t rgb[256][3];
 };
 
+// The files that take up the room of a FAT image (Session::make_image,
+// Session::image_fill_directory).
+constexpr char FILLER_FILE[] = "FILLER.BIN";
+constexpr char EMPTY_FILLER_PREFIX[] = "EMPTY";
+
+// A root directory entry of a FAT image, as the disk holds it: a file (or
+// a directory) whose name, attributes, time, date, first cluster, size or
+// bytes differ is not the same entry.
+struct ImageEntry {
+    uint8_t attributes;
+    uint16_t time, date, cluster;
+    uint32_t size;
+    std::string bytes;   // a file's, read along its cluster chain
+
+    bool operator==(const ImageEntry&) const = default;
+};
+// Names as "NAME.EXT".
+typedef std::map<std::string, ImageEntry> ImageEntries;
+std::ostream& operator<<(std::ostream& os, const ImageEntry& e);
+
 // One DOSBox session.  Its folder holds:
 //   c/    mounted as C:, the current directory of the steps: the test's
 //         own files and nothing else
@@ -68,18 +89,26 @@ public:
     void put(const std::string& name, const std::string& bytes);
     bool has(const std::string& name) const;           // names compared case-blind
     std::string get(const std::string& name) const;
-    // Every file in C:, upper-cased, with its bytes.
-    std::map<std::string, std::string> files() const;
+    // Every file in C: (or in a folder of C:), upper-cased, with its bytes.
+    std::map<std::string, std::string> files(const std::string& folder = "") const;
 
     // A 1.44 MB FAT floppy image in ctl/ (mformat), holding these files;
     // the ones named in read_only get the read-only attribute (mattrib +r).
-    // With leave_free, a filler file takes all but that many bytes of the
-    // free space.  The steps mount it as D: with mount_image.
+    // With leave_free, a filler file (FILLER_FILE) takes all but that many
+    // bytes of the free space.  The steps mount it with mount_image.
     void make_image(const std::string& image, const std::map<std::string, std::string>& contents,
                     const std::vector<std::string>& read_only = {}, long leave_free = -1);
-    std::string image_file(const std::string& image, const std::string& name) const;   // mcopy
     void image_delete(const std::string& image, const std::string& name);             // mdel
-    bool image_has(const std::string& image, const std::string& name) const;
+    void image_attribute(const std::string& image, const std::string& name, const std::string& change);  // mattrib -r
+    void image_mkdir(const std::string& image, const std::string& name);              // mmd
+    void image_rmdir(const std::string& image, const std::string& name);              // mrd
+    // Empty files (which take no cluster) fill the image's root directory
+    // but for leave_free entries: EMPTY0, EMPTY1 and on.
+    void image_fill_directory(const std::string& image, int leave_free);
+    // Every entry of the image's root directory, read from the image itself.
+    ImageEntries image_entries(const std::string& image) const;
+    // The bytes of the files in the image's root directory.
+    std::map<std::string, std::string> image_files(const std::string& image) const;
 
     // ---- Steps, in the order given ----
     void command(const std::string& line);               // a batch line as it is
@@ -95,7 +124,9 @@ public:
     void screen(const std::string& tag);                  // SCREEN: the text screen
     void dac(const std::string& tag);                     // DAC: the DAC entries
     void vectors(const std::string& tag, std::initializer_list<uint8_t> numbers);   // VECTORS
-    void mount_image(const std::string& image);           // as D:, and D: becomes current
+    // As drive (D: unless said), which becomes current.  Each image of a
+    // session takes a drive of its own: D, F to O, R to Y.
+    void mount_image(const std::string& image, char drive = 'D');
     // HOLD: from here on, every program runs in this many paragraphs of
     // free memory, with a canary right above them.  CANARY checks the
     // canary and the memory control blocks; its exit status (a
@@ -113,6 +144,8 @@ public:
     Screen screen_dump(const std::string& tag) const;
     Dac dac_dump(const std::string& tag) const;
     std::string output(const std::string& name) const;   // a file in ctl/, as E:\name
+    // Every file in a folder of ctl/, upper-cased, with its bytes.
+    std::map<std::string, std::string> outputs(const std::string& folder) const;
 
     const std::filesystem::path& c_dir() const { return c_; }
 

@@ -4,6 +4,8 @@
 // gives back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "dosbox.h"
 #include "expected_files.h"
 #include "support/case_name.h"
+#include "support/files.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ const char NH_BAT[] = "NH.BAT";
 // The new files under their own names, until they are swapped in.
 const char NETHACK_NEW[] = "NETHACK.NEW";
 const char NH_NEW[] = "NH.NEW";
+
 
 const std::string OLD_CNF = "OPTIONS=time\r\nGRAPHICS=1 2 3\r\nNAME=x\r\n";
 const std::string OLDER_BAK = "older\r\n";
@@ -277,69 +281,209 @@ TEST(Install, InTooLittleMemorySaysSoAndWritesNothingPastItsBlock) {
     EXPECT_EQ(dos.files(), (std::map<std::string, std::string>{{NETHACK_CNF, OLD_CNF}}));
 }
 
-// mattrib +r on a FAT image: DOSBox's host folders never show a file as
-// read-only.  The launcher cannot be replaced: the run stops with 5 after
-// "Creating the NH.BAT file...", having changed nothing; with the
-// attribute cleared, the next run installs.
-TEST(Install, ReadOnlyNhBatStopsWithRuntimeError5AndChangesNothing) {
-    Session dos("readonly");
-    dos.make_image("GAME.IMG", {{NETHACK_CNF, OLD_CNF}, {NH_BAT, "old launcher\r\n"}}, {NH_BAT});
-    dos.mount_image("GAME.IMG");
-    run_install(dos, {dos::KEY_Y}, true);
-    dos.run();
+// ---- Runs on FAT images ------------------------------------------------------
 
-    EXPECT_EQ(dos.rc("INSTALL"), 5);
-    expect_vectors_restored(dos);
-    expect_runtime_error(dos.output("OUT.TXT"), 5);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), OLD_CNF);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NH_BAT), "old launcher\r\n");
-    for (const char* none : {NET_CNF_BAK, NETHACK_NEW, NH_NEW}) EXPECT_FALSE(dos.image_has("GAME.IMG", none)) << none;
-    // Standard output goes to the file; the console still shows everything.
-    dos::Screen s = dos.screen_dump("INSTALL");
-    EXPECT_EQ(s.text(2), "Install for Glyphix version 2.3");
-    EXPECT_EQ(s.text(PROMPT_ROW), "Do you wish to continue? [yn] (y) Y");
-    EXPECT_EQ(s.text(22), "Creating the NH.BAT file...");
-    EXPECT_EQ(s.text(23), "");
+// mattrib +r on a FAT image: DOSBox's host folders never show a file as
+// read-only.  Several images share a DOSBox session, each on a drive of its
+// own; each run's status, standard output, screen and int 1Bh vector are
+// kept under the tag of its image.
+const char IMAGE_DRIVES[] = "DFGHIJKLMNORSTUVWXY";
+
+std::string tag_of(const std::string& image) { return image.substr(0, image.find('.')); }
+
+void install_on_images(Session& dos, const std::vector<std::string>& images) {
+    ASSERT_LE(images.size(), sizeof IMAGE_DRIVES - 1) << "a drive for each image";
+    for (size_t i = 0; i < images.size(); ++i) {
+        const std::string tag = tag_of(images[i]);
+        dos.vectors(tag + "B", {dos::VECTOR_CTRL_BREAK});
+        dos.mount_image(images[i], IMAGE_DRIVES[i]);
+        dos.keys({dos::KEY_Y});
+        dos.program("INSTALL > E:\\" + tag + ".OUT", tag);
+        dos.screen(tag);
+        dos.vectors(tag + "A", {dos::VECTOR_CTRL_BREAK});
+        dos.command("c:");
+    }
+    dos.run();
 }
 
-// The new configuration needs more than the one cluster left free: DOS
-// stores what fits, and the write that stored less stops the program
-// before anything old is touched.  Once the filler is deleted, the next
-// run converts as ever, a leftover of the failed one in its way or not.
-TEST(Install, FullDiskChangesNothingAndTheRunAfterSpaceIsFreedConverts) {
-    const long FREE = 512;
+// A run that failed: its status and message, the vectors as it found them,
+// and every entry of its image as before, nothing left.
+void expect_failed_unchanged(const Session& dos, const std::string& image, int code,
+                             const dos::ImageEntries& before) {
+    const std::string tag = tag_of(image);
+    EXPECT_EQ(dos.rc(tag), code);
+    expect_runtime_error(dos.output(tag + ".OUT"), code);
+    EXPECT_EQ(dos.output(tag + "B.VEC"), dos.output(tag + "A.VEC")) << "int 1Bh is not as the installer found it";
+    EXPECT_EQ(dos.image_entries(image), before) << "a run that fails changes nothing on the disk";
+}
+
+bool is_filler(const std::string& name) {
+    return name == dos::FILLER_FILE || name.rfind(dos::EMPTY_FILLER_PREFIX, 0) == 0;
+}
+
+// A run that installed: the original as backup, the conversion, the
+// launcher, and nothing else of the installer's left (a filler may still
+// be there); the same as the POSIX build leaves with the files that the
+// run found.
+void expect_installed(const Session& dos, const std::string& image, const std::string& original,
+                      const std::string& converted, const std::map<std::string, std::string>& found) {
+    EXPECT_EQ(dos.rc(tag_of(image)), 0) << dos.output(tag_of(image) + ".OUT");
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : dos.image_files(image))
+        if (!is_filler(name)) files[name] = bytes;
+    EXPECT_EQ(files, (std::map<std::string, std::string>{
+                         {NETHACK_CNF, converted}, {NET_CNF_BAK, original}, {NH_BAT, expected::NH_BAT}}))
+        << "the installed files, and no temporary left";
+    dos::PosixRun posix = dos::run_posix_install(found, "y");
+    EXPECT_EQ(posix.status, 0);
+    EXPECT_EQ(files, posix.files) << "as the POSIX build installs";
+}
+
+// The launcher cannot be replaced: the run stops with 5 after "Creating
+// the NH.BAT file...", having changed nothing; once the user removes the
+// cause, the next run installs.
+struct LauncherCase {
+    const char* what;
+    const char* image;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> read_only;
+    const char* directory;   // made on the image, or nullptr
+    std::function<void(Session&, const std::string&)> remove_cause;
+};
+
+const std::string OLD_LAUNCHER = "old launcher\r\n";
+
+TEST(Install, ALauncherThatCannotBeReplacedStopsWith5AndChangesNothingAndTheRunAfterInstalls) {
+    const LauncherCase CASES[] = {
+        {"a read-only NH.BAT", "ROBAT.IMG", {{NETHACK_CNF, OLD_CNF}, {NET_CNF_BAK, OLDER_BAK}, {NH_BAT, OLD_LAUNCHER}},
+         {NH_BAT}, nullptr,
+         [](Session& dos, const std::string& image) { dos.image_attribute(image, NH_BAT, "-r"); }},
+        {"NH.BAT a directory", "DIRBAT.IMG", {{NETHACK_CNF, OLD_CNF}, {NET_CNF_BAK, OLDER_BAK}}, {}, NH_BAT,
+         [](Session& dos, const std::string& image) { dos.image_rmdir(image, NH_BAT); }},
+        {"a read-only leftover NH.NEW", "RONEW.IMG",
+         {{NETHACK_CNF, OLD_CNF}, {NET_CNF_BAK, OLDER_BAK}, {NH_BAT, OLD_LAUNCHER}, {NH_NEW, "@echo"}}, {NH_NEW},
+         nullptr, [](Session& dos, const std::string& image) { dos.image_attribute(image, NH_NEW, "-r"); }},
+    };
+    Session dos("launcher");
+    std::vector<std::string> images;
+    std::map<std::string, dos::ImageEntries> before;
+    for (const LauncherCase& c : CASES) {
+        dos.make_image(c.image, c.files, c.read_only);
+        if (c.directory) dos.image_mkdir(c.image, c.directory);
+        images.push_back(c.image);
+        before[c.image] = dos.image_entries(c.image);
+    }
+    install_on_images(dos, images);
+
+    for (const LauncherCase& c : CASES) {
+        SCOPED_TRACE(c.what);
+        expect_failed_unchanged(dos, c.image, 5, before[c.image]);
+        // Standard output goes to the file; the console still shows everything.
+        dos::Screen s = dos.screen_dump(tag_of(c.image));
+        EXPECT_EQ(s.text(2), "Install for Glyphix version 2.3");
+        EXPECT_EQ(s.text(PROMPT_ROW), "Do you wish to continue? [yn] (y) Y");
+        EXPECT_EQ(s.text(22), "Creating the NH.BAT file...");
+        EXPECT_EQ(s.text(23), "");
+        c.remove_cause(dos, c.image);
+    }
+    std::map<std::string, std::map<std::string, std::string>> found;
+    for (const LauncherCase& c : CASES) found[c.image] = dos.image_files(c.image);
+    install_on_images(dos, images);
+
+    for (const LauncherCase& c : CASES) {
+        SCOPED_TRACE(c.what + std::string(", once the cause is removed"));
+        expect_installed(dos, c.image, OLD_CNF, OLD_CNF_CONVERTED, found[c.image]);
+    }
+}
+
+// The disk is full at every point of the run.  The free space is stepped a
+// cluster at a time from none to what the new configuration and the new
+// launcher take, which is all the run needs (the marker is empty): DOS
+// stores what fits, and the write that stored less stops the program.  The
+// free root directory entries are stepped from none to more than the
+// three temporaries take (and DOSBox takes a free entry for each rename,
+// before it frees the old one).  Each run that fails changes nothing; once
+// the filler is deleted, the next run installs.
+//
+// Left out: the points where the disk fills up just as a new file takes
+// its first cluster (none free; exactly the new configuration's free).
+// DOSBox 0.74's FAT layer then gives the empty file a cluster that does
+// not exist, its write stores all, and the image is damaged (a COPY onto
+// such a disk "succeeds"): the installer cannot see that disk full, and
+// no DOS that reports it is here.
+struct FullPoint {
+    long free_clusters;   // -1: plenty
+    int free_entries;     // -1: plenty
+};
+
+TEST(Install, AFullDiskAtEveryPointChangesNothingAndTheRunAfterSpaceIsFreedInstalls) {
+    const long CLUSTER = 512;
     std::string old_cnf;
-    for (int i = 0; i < 40; ++i) old_cnf += "NAME=player" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 100; ++i) old_cnf += "NAME=player" + std::to_string(i) + "\r\n";
     std::vector<std::string> kept = lines_of(old_cnf);
     for (std::string& l : kept) l.pop_back();   // the CR
     kept.insert(kept.end(), {"OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"});
     const std::string converted = expected::converted(kept);
-    ASSERT_GT(long(converted.size()), FREE);
+    auto clusters = [&](size_t bytes) { return long((bytes + CLUSTER - 1) / CLUSTER); };
+    const long new_config = clusters(converted.size());
+    const long needed = new_config + clusters(expected::NH_BAT.size());
+    const int TEMPORARIES = 3, ENOUGH_ENTRIES = TEMPORARIES + 1;
+    const std::map<std::string, std::string> files = {
+        {NETHACK_CNF, old_cnf}, {NET_CNF_BAK, OLDER_BAK}, {NH_BAT, OLD_LAUNCHER}};
+    std::vector<FullPoint> points;
+    for (long free = 1; free <= needed; ++free)
+        if (free != new_config) points.push_back({free, -1});
+    for (int free = 0; free <= ENOUGH_ENTRIES; ++free) points.push_back({-1, free});
 
     Session dos("diskfull");
-    dos.make_image("GAME.IMG", {{NETHACK_CNF, old_cnf}, {NET_CNF_BAK, OLDER_BAK}}, {}, FREE);
-    dos.mount_image("GAME.IMG");
-    run_install(dos, {dos::KEY_Y}, true);
-    dos.run();
+    std::vector<std::string> images;
+    std::map<std::string, dos::ImageEntries> before;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const std::string image = "FULL" + std::to_string(i) + ".IMG";
+        dos.make_image(image, files, {}, points[i].free_clusters * CLUSTER);
+        if (points[i].free_entries >= 0) dos.image_fill_directory(image, points[i].free_entries);
+        images.push_back(image);
+        before[image] = dos.image_entries(image);
+    }
+    install_on_images(dos, images);
 
-    EXPECT_EQ(dos.rc("INSTALL"), 101);
-    expect_vectors_restored(dos);
-    expect_runtime_error(dos.output("OUT.TXT"), 101);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), old_cnf) << "nothing old is touched before the new file is whole";
-    EXPECT_EQ(dos.image_file("GAME.IMG", NET_CNF_BAK), OLDER_BAK) << "nothing old is touched before the new file is whole";
-    EXPECT_FALSE(dos.image_has("GAME.IMG", NH_BAT));
+    std::vector<std::string> again;
+    std::ostringstream seen;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const FullPoint& p = points[i];
+        const std::string& image = images[i];
+        SCOPED_TRACE(p.free_clusters >= 0 ? std::to_string(p.free_clusters) + " clusters free"
+                                          : std::to_string(p.free_entries) + " root directory entries free");
+        const int rc = dos.rc(tag_of(image));
+        seen << (p.free_clusters >= 0 ? std::to_string(p.free_clusters) + " clusters: "
+                                      : std::to_string(p.free_entries) + " entries: ")
+             << rc << "  ";
+        if (p.free_clusters >= 0 && p.free_clusters < needed) {
+            EXPECT_EQ(rc, 101) << "disk full";
+        }
+        if (p.free_entries >= 0 && p.free_entries < TEMPORARIES) {
+            EXPECT_NE(rc, 0) << "no entry for a temporary";
+        }
+        if (rc == 0) {
+            expect_installed(dos, image, old_cnf, converted, files);
+            continue;
+        }
+        expect_failed_unchanged(dos, image, rc, before[image]);
+        dos.image_delete(image, p.free_clusters >= 0 ? dos::FILLER_FILE : dos::EMPTY_FILLER_PREFIX + std::string("*"));
+        again.push_back(image);
+    }
+    std::cout << "free: first run's status  " << seen.str() << "\n";
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].free_clusters == needed || points[i].free_entries == ENOUGH_ENTRIES) {
+            EXPECT_EQ(dos.rc(tag_of(images[i])), 0) << "with room enough the run installs";
+        }
+    }
+    install_on_images(dos, again);
 
-    dos.image_delete("GAME.IMG", "FILLER.BIN");
-    dos.mount_image("GAME.IMG");
-    run_install(dos, {dos::KEY_Y}, true);
-    dos.run();
-
-    EXPECT_EQ(dos.rc("INSTALL"), 0);
-    expect_vectors_restored(dos);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NETHACK_CNF), converted);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NET_CNF_BAK), old_cnf);
-    EXPECT_EQ(dos.image_file("GAME.IMG", NH_BAT), expected::NH_BAT);
-    for (const char* leftover : {NETHACK_NEW, NH_NEW}) EXPECT_FALSE(dos.image_has("GAME.IMG", leftover)) << leftover;
+    for (const std::string& image : again) {
+        SCOPED_TRACE(image + ", once room is made");
+        expect_installed(dos, image, old_cnf, converted, files);
+    }
 }
 
 // ---- What DOSBox cannot produce, raised in software ------------------------
@@ -384,69 +528,72 @@ INSTANTIATE_TEST_SUITE_P(Vectors, InstallBreak, ::testing::Values(dos::VECTOR_CT
                          });
 
 // RENBREAK raises int 1Bh or int 23h from inside the nth rename, just
-// before DOS does it: the renames of NETHACK.CNF to NET-CNF.BAK and of the
-// new configuration to NETHACK.CNF, then that of the new NH.BAT.  The
-// installer ends with 255, but before the swap or after it, never between
-// its renames: the original is whole in NETHACK.CNF (all as it was) or in
-// NET-CNF.BAK (with the whole conversion in NETHACK.CNF).  A clean run then
-// does what the POSIX build does with the files found.
+// before DOS makes it: with an older backup and an old launcher there, the
+// swap renames five times (the older backup aside, the old launcher aside,
+// the new launcher in, the original to the backup, the new configuration
+// in).  The installer ends with 255, but before the swap or after it,
+// never between its renames: every file as it was, or the whole new state,
+// with nothing of the swap's own left.  The next run then installs as the
+// POSIX build does with the files found.  Every case runs in one DOSBox
+// session, each in a folder of its own; what the broken run left is copied
+// aside before the next run.  A break that its own run never reached (a
+// swap of fewer renames) stays armed, and breaks a later run instead.
 struct SwapBreakCase {
-    const char* name;
+    const char* vector_name;
     uint8_t vector;
-    uint8_t rename;   // 1 to 3
+    uint8_t rename;   // 1 to 5
 };
 
-void PrintTo(const SwapBreakCase& c, std::ostream* os) { *os << c.name; }
+TEST(Install, ABreakInsideEachRenameOfTheSwapEndsWith255BeforeOrAfterItAndTheNextRunInstalls) {
+    const int RENAMES = 5;
+    std::vector<SwapBreakCase> cases;
+    for (uint8_t vector : {dos::VECTOR_CTRL_BREAK, dos::VECTOR_DOS_BREAK})
+        for (int rename = 1; rename <= RENAMES; ++rename)
+            cases.push_back({vector == dos::VECTOR_CTRL_BREAK ? "int 1Bh" : "int 23h", vector, uint8_t(rename)});
+    const std::map<std::string, std::string> BEFORE = {
+        {NETHACK_CNF, OLD_CNF}, {NET_CNF_BAK, OLDER_BAK}, {NH_BAT, OLD_LAUNCHER}};
+    const std::map<std::string, std::string> AFTER = {
+        {NETHACK_CNF, OLD_CNF_CONVERTED}, {NET_CNF_BAK, OLD_CNF}, {NH_BAT, expected::NH_BAT}};
 
-class InstallSwapBreak : public ::testing::TestWithParam<SwapBreakCase> {};
-
-// What a file that is not there compares as.
-const char NO_FILE[] = "(no such file)";
-
-TEST_P(InstallSwapBreak, EndsWith255BeforeOrAfterTheSwapAndTheNextRunConverts) {
-    const SwapBreakCase& c = GetParam();
     Session dos("swapbreak");
-    dos.put(NETHACK_CNF, OLD_CNF);
-    dos.put(NET_CNF_BAK, OLDER_BAK);
-    dos.helper("RENBREAK", {c.vector, c.rename});
-    run_install(dos, {dos::KEY_Y}, true);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string n = std::to_string(i + 1), folder = "K" + n;
+        std::filesystem::create_directory(dos.c_dir() / folder);
+        for (const auto& [name, bytes] : BEFORE) dos.put(folder + "/" + name, bytes);
+        dos.command("cd \\" + folder);
+        dos.helper("RENBREAK", {cases[i].vector, cases[i].rename});
+        dos.vectors("V" + n + "B", {dos::VECTOR_CTRL_BREAK});
+        dos.keys({dos::KEY_Y});
+        dos.program("INSTALL > E:\\B" + n + ".OUT", "B" + n);
+        dos.vectors("V" + n + "A", {dos::VECTOR_CTRL_BREAK});
+        dos.command("md E:\\M" + n);
+        dos.command("copy *.* E:\\M" + n + " > NUL");
+        dos.keys({dos::KEY_Y});
+        dos.program("INSTALL > NUL", "N" + n);
+        dos.command("cd \\");
+    }
     dos.run();
 
-    EXPECT_EQ(dos.rc("INSTALL"), 255);
-    EXPECT_EQ(dos.output("OUT.TXT"), "") << "no run-time error message";
-    expect_vectors_restored(dos);
-    const std::map<std::string, std::string> broken = dos.files();
-    auto held = [&](const char* name) { return broken.count(name) ? broken.at(name) : std::string(NO_FILE); };
-    if (held(NET_CNF_BAK) == OLD_CNF) {
-        EXPECT_EQ(held(NETHACK_CNF), OLD_CNF_CONVERTED) << "the swap is complete";
-    } else {
-        EXPECT_EQ(held(NETHACK_CNF), OLD_CNF) << "the original is in neither file";
-        EXPECT_EQ(held(NET_CNF_BAK), OLDER_BAK) << "the swap began";
-    }
-    if (broken.count(NH_BAT)) {
-        EXPECT_EQ(held(NH_BAT), expected::NH_BAT) << "NH.BAT is whole";
-    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        SCOPED_TRACE(std::string(cases[i].vector_name) + " inside rename " + std::to_string(cases[i].rename));
+        EXPECT_EQ(dos.rc("B" + n), 255);
+        EXPECT_EQ(dos.output("B" + n + ".OUT"), "") << "no run-time error message";
+        EXPECT_EQ(dos.output("V" + n + "B.VEC"), dos.output("V" + n + "A.VEC")) << "int 1Bh is not as found";
+        const std::map<std::string, std::string> broken = dos.outputs("M" + n);
+        EXPECT_TRUE(broken == BEFORE || broken == AFTER)
+            << "neither the state before the swap nor the whole state after it: " << testing::PrintToString(broken);
 
-    run_install(dos, {dos::KEY_Y});
-    dos.run();
-    dos::PosixRun posix = dos::run_posix_install(broken, "y");
-
-    EXPECT_EQ(dos.rc("INSTALL"), 0);
-    EXPECT_EQ(posix.status, 0);
-    EXPECT_EQ(dos.has(NET_CNF_BAK) ? dos.get(NET_CNF_BAK) : NO_FILE, held(NETHACK_CNF));
-    EXPECT_EQ(dos.files(), posix.files);
-    for (const char* leftover : {NETHACK_NEW, NH_NEW}) EXPECT_FALSE(dos.has(leftover)) << leftover;
+        EXPECT_EQ(dos.rc("N" + n), 0);
+        const std::map<std::string, std::string> next = dos.files("K" + n);
+        dos::PosixRun posix = dos::run_posix_install(broken, "y");
+        EXPECT_EQ(posix.status, 0);
+        EXPECT_EQ(next, posix.files) << "the next run installs as the POSIX build does";
+        if (broken.count(NETHACK_CNF) && next.count(NET_CNF_BAK)) {
+            EXPECT_EQ(next.at(NET_CNF_BAK), broken.at(NETHACK_CNF)) << "what NETHACK.CNF held is the backup";
+        }
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Renames, InstallSwapBreak,
-    ::testing::Values(SwapBreakCase{"Int1BhAtTheBackupRename", dos::VECTOR_CTRL_BREAK, 1},
-                      SwapBreakCase{"Int23hAtTheBackupRename", dos::VECTOR_DOS_BREAK, 1},
-                      SwapBreakCase{"Int1BhAtTheConfigurationRename", dos::VECTOR_CTRL_BREAK, 2},
-                      SwapBreakCase{"Int23hAtTheConfigurationRename", dos::VECTOR_DOS_BREAK, 2},
-                      SwapBreakCase{"Int1BhAtTheNhBatRename", dos::VECTOR_CTRL_BREAK, 3},
-                      SwapBreakCase{"Int23hAtTheNhBatRename", dos::VECTOR_DOS_BREAK, 3}),
-    CaseNamed<&SwapBreakCase::name>());
 
 // DISKERR makes one DOS function meet a device failure the way DOS reports
 // one: through the installer's int 24h handler, which must answer "fail".
