@@ -40,9 +40,13 @@ bool exists(const char* name) {
     return e.kind != EntryKind::None;
 }
 
-void rename_and_sync(const char* from, const char* to) {
-    CHECK(sys_rename(from, to));
-    CHECK(sys_sync_directory());
+// A rename that takes a step of a swap back.  Where the directory has no
+// room left for it, the room kept for this is given, and the rename made
+// once more.
+IoError rename_back(const Swap& s) {
+    IoError e = sys_rename(s.to, s.from);
+    if (e == IO_DISK_FULL && sys_give_room(plan->marker)) e = sys_rename(s.to, s.from);
+    return e;
 }
 
 // ---- A swap cut short -----------------------------------------------------
@@ -56,8 +60,12 @@ bool step_made(const Swap& s) { return sys_same_file(s.from, s.to) || (!exists(s
 void take_back_found() {
     for (uint8_t i = plan->nsteps; i-- > 0;) {
         const Swap& s = plan->steps[i];
-        if (sys_same_file(s.from, s.to)) CHECK(sys_delete(s.to));
-        else if (!exists(s.from) && exists(s.to)) rename_and_sync(s.to, s.from);
+        if (sys_same_file(s.from, s.to)) {
+            CHECK(sys_delete(s.to));
+        } else if (!exists(s.from) && exists(s.to)) {
+            CHECK(rename_back(s));
+            CHECK(sys_sync_directory());
+        }
     }
 }
 
@@ -93,6 +101,7 @@ void recover() {
     CHECK(sys_sync_directory());
     CHECK(sys_delete(plan->marker));
     CHECK(sys_sync_directory());
+    sys_give_room(plan->marker);
     release();
 }
 
@@ -127,7 +136,7 @@ bool undo_renames() {
     for (uint8_t i = plan->nsteps; i-- > 0;) {
         if (!(made & (1u << i))) continue;
         const Swap& s = plan->steps[i];
-        if (sys_rename(s.to, s.from) != IO_OK || sys_sync_directory() != IO_OK) return false;
+        if (rename_back(s) != IO_OK || sys_sync_directory() != IO_OK) return false;
         made = uint16_t(made & ~(1u << i));
     }
     return sys_delete(plan->marker) == IO_OK && sys_sync_directory() == IO_OK;
@@ -164,6 +173,7 @@ void replace_create(TextFile& f, const char* temporary) {
 void replace_commit() {
     hold();
     uint16_t steps = steps_to_make();
+    CHECK(sys_keep_room(plan->marker));
     FileHandle marker;
     CHECK(sys_create(plan->marker, marker));
     swapping = true;
@@ -182,13 +192,15 @@ void replace_commit() {
     CHECK(sys_sync_directory());
     CHECK(sys_delete(plan->marker));
     CHECK(sys_sync_directory());
+    sys_give_room(plan->marker);
     release();
 }
 
 void replace_abort() {
     // A swap that cannot be taken back whole keeps its files where they
-    // are, for the next run.
+    // are, for the next run, and the room kept for it.
     if (swapping && !undo_renames()) ncreated = 0;
+    else sys_give_room(plan->marker);
     swapping = false;
     delete_new_files();
     release();

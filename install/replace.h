@@ -48,6 +48,11 @@
 // as the rest of the swap is.  A marker that the program's user does not
 // own, or that is not a file, is not taken as one: the run stops with 5.
 //
+// Just before the marker, room is kept in the directory for taking the
+// swap back (sys_keep_room): on a full disk a rename back may find no room
+// for its name where the rename forth found some, and the room kept is
+// then given to it.  It is given up at the end.
+//
 // After a failure inside the swap, the renames made so far are taken back
 // in reverse, the marker removed, then the new files under their
 // temporary names.  If one of these fails too (a lasting disk error), the

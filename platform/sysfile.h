@@ -88,3 +88,14 @@ IoError sys_rename(const char* from, const char* to);
 IoError sys_delete(const char* name);
 // Renames and deletes made so far reach the disk.
 IoError sys_sync_directory();
+
+// Room in the directory for renames back.  On a full file system a rename
+// needs room for its new name's entry before it gives up the old one's, and
+// a directory that the renames of a swap have left in pieces may have none
+// where the swap itself had some.  sys_keep_room makes an empty file beside
+// name, under a name long enough to hold the room of several entries;
+// sys_give_room deletes it, and is true when there was room kept to give.
+// On DOS a rename changes its entry in place and needs no room: nothing is
+// kept.
+IoError sys_keep_room(const char* name);
+bool sys_give_room(const char* name);

@@ -149,6 +149,9 @@ bool reported(const std::vector<Op>& ops, size_t i, const Fault& f) {
                                                 "fsync", "fdatasync", "fchmod", "fchown", "rename", "unlink"};
     const Op& op = ops[i];
     if (op.name == ".") return op.kind == "open-read" || op.kind == "fsync" || op.kind == "fdatasync";
+    // The room kept for taking a swap back is removed where it may be: a
+    // leftover of it holds nothing.
+    if (lower(op.name).rfind("install.swp.", 0) == 0 && op.kind == "unlink") return false;
     if (!KINDS.count(op.kind) || is_probe(ops, i)) return false;
     return !(op.kind == "fchown" && f.err == EPERM);
 }

@@ -233,13 +233,15 @@ testing::AssertionResult make_ext4(const TempDir& scratch, Mounted& m) {
 // four letters, each taking the least room an ext4 entry takes (8 bytes
 // and the name, in 4s), up to some short of full: from none, where the
 // first temporary already needs the directory to grow, to enough room for
-// every name the run makes (the three temporaries take 56 bytes, and the
-// renames' new names up to 36 more while the old names are still there).
-// On the way the room runs out at a temporary, at the marker or at one of
-// the renames, which then needs the directory's growth: two new blocks, as
-// it becomes an indexed one.
+// every name the run makes (the three temporaries take 56 bytes, the room
+// kept for taking the swap back 124, and the renames' new names up to 36
+// more while the old names are still there).  On the way the room runs out
+// at a temporary, at the room kept, at the marker or at one of the renames,
+// which then needs the directory's growth: two new blocks, as it becomes an
+// indexed one; and where a rename forth fails so, a rename back may find no
+// room either, but for the room kept.
 const long PAD_ENTRY = 12;
-const int ROOM_FOR_EVERY_NAME = 8;   // padding entries left out: 96 bytes or more
+const int ROOM_FOR_EVERY_NAME = 20;   // padding entries left out: 240 bytes or more
 
 std::string pad_name(int i) {
     char name[16];

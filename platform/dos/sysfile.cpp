@@ -182,3 +182,8 @@ IoError sys_delete(const char* name) {
 }
 
 IoError sys_sync_directory() { return IO_OK; }
+
+// A DOS rename changes the name in its directory entry: it needs no room.
+IoError sys_keep_room(const char*) { return IO_OK; }
+
+bool sys_give_room(const char*) { return false; }

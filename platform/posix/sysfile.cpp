@@ -519,9 +519,10 @@ IoError sys_rename(const char* from, const char* to) {
     if (linkat(AT_FDCWD, path, AT_FDCWD, target, 0) != 0) {
         // A file that may not be linked (Linux's protected hard links keep
         // a user from linking a file of another; some file systems have no
-        // hard links): a plain rename, which would replace, once the new
-        // name is seen free.
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return failure(path);
+        // hard links; a file mounted on its name is on a device of its own):
+        // a plain rename, which would replace, once the new name is seen
+        // free.
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EXDEV) return failure(path);
         struct stat st;
         if (lstat(target, &st) == 0) return IO_ACCESS_DENIED;
         return rename(path, target) == 0 ? IO_OK : failure(path);
@@ -551,4 +552,42 @@ IoError sys_sync_directory() {
     int err = errno;
     close(fd);
     return r == 0 ? IO_OK : dos_code(err);
+}
+
+// ---- Room for renames back ------------------------------------------------
+
+namespace {
+
+// Beside the name given, in its spelling: over a hundred characters for
+// the installer's marker, whose entry (ext4: 8 bytes and the name, in
+// 4-byte steps) holds the room of six entries of its eleven-character
+// names.  A file system that takes no name so long keeps no room.
+constexpr char ROOM_SUFFIX[] =
+    ".room-that-install-keeps-free-while-it-swaps-the-files-so-that-a-swap-cut-short-on-a-full-disk-can-be-taken-back";
+constexpr unsigned EXT4_ENTRY_HEAD = 8, ELEVEN_CHARACTER_ENTRY = 20, MARKER_CHARACTERS = 11;
+static_assert(EXT4_ENTRY_HEAD + MARKER_CHARACTERS + sizeof ROOM_SUFFIX - 1 >= 6 * ELEVEN_CHARACTER_ENTRY,
+              "room for six entries of eleven-character names");
+
+void room_path(char (&path)[NAME_SIZE], const char* name) {
+    copy_name(path, resolve(name));
+    size_t n = strlen(path);
+    if (n + sizeof ROOM_SUFFIX <= NAME_SIZE) memcpy(path + n, ROOM_SUFFIX, sizeof ROOM_SUFFIX);
+}
+
+}  // namespace
+
+IoError sys_keep_room(const char* name) {
+    char path[NAME_SIZE];
+    room_path(path, name);
+    // One that a run cut short left is made anew.
+    unlink(path);
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, NEW_FILE_MODE);
+    if (fd < 0) return errno == ENAMETOOLONG || errno == EINVAL ? IO_OK : failure(path);
+    return sys_close(fd);
+}
+
+bool sys_give_room(const char* name) {
+    char path[NAME_SIZE];
+    room_path(path, name);
+    return unlink(path) == 0;
 }

@@ -146,3 +146,8 @@ IoError sys_delete(const char* name) {
 }
 
 IoError sys_sync_directory() { return IO_OK; }
+
+// A directory held in memory never runs out of room.
+IoError sys_keep_room(const char*) { return IO_OK; }
+
+bool sys_give_room(const char*) { return false; }
