@@ -26,7 +26,9 @@ set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
 # How a program starts and ends.
 set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
 
-set(DOS_FILES_SOURCES ${FILES_SOURCES} ${DOS_SCAN_SOURCES} platform/dos/sysfile.cpp)
+# The file layer needs DOS 3.0 (dosversion.cpp stops the program on an
+# older DOS before its first step).
+set(DOS_FILES_SOURCES ${FILES_SOURCES} ${DOS_SCAN_SOURCES} platform/dos/sysfile.cpp platform/dos/dosversion.cpp)
 set(DOS_CONSOLE_SOURCES ${CONSOLE_SOURCES} platform/dos/screen.cpp)
 # Start-up and the compiler's memory functions: every .COM.
 set(DOS_RUNTIME_SOURCES platform/dos/start.S platform/dos/runtime.cpp)
