@@ -110,7 +110,8 @@ function(dos_program target com_name out_dir goal)
     COMMAND ${DOS_CXX} ${DOS_LINK_OPTIONS} ${objects} -o ${elf}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${com}
-    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DGOAL=${goal} -P ${PROJECT_SOURCE_DIR}/cmake/dos_size.cmake
+    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DGOAL=${goal} -DGOAL_IS_LIMIT=${GLYPHIX_WERROR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/dos_size.cmake
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT} ${PROJECT_SOURCE_DIR}/cmake/dos_size.cmake
     COMMENT "Making ${com_name}"
     VERBATIM)
@@ -122,7 +123,7 @@ dos_program(install_com INSTALL.COM ${DIST_DIR} 9216
           ${DOS_RUNTIME_SOURCES} ${DOS_PROCESS_SOURCES} ${DOS_CONSOLE_SOURCES} ${DOS_FILES_SOURCES}
   INCLUDES ${PROJECT_SOURCE_DIR}/install)
 
-dos_program(wayfarer_com WAYFARER.COM ${DIST_DIR} 2048
+dos_program(wayfarer_com WAYFARER.COM ${DIST_DIR} 2112
   SOURCES ${WAYFARER_MAIN} ${WAYFARER_SOURCES}
           ${DOS_RUNTIME_SOURCES} ${DOS_PROCESS_SOURCES} ${DOS_CONSOLE_SOURCES}
   INCLUDES ${PROJECT_SOURCE_DIR}/wayfarer)

@@ -29,7 +29,9 @@ set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
 # program itself, with the program's own texts for it (*_USAGE below).
 set(POSIX_COMMAND_LINE_SOURCES platform/posix/command_line.cpp)
 
-set(DOS_FILES_SOURCES ${FILES_SOURCES} ${DOS_SCAN_SOURCES} platform/dos/sysfile.cpp)
+# The file layer needs DOS 3.0 (dosversion.cpp stops the program on an
+# older DOS before its first step).
+set(DOS_FILES_SOURCES ${FILES_SOURCES} ${DOS_SCAN_SOURCES} platform/dos/sysfile.cpp platform/dos/dosversion.cpp)
 set(DOS_CONSOLE_SOURCES ${CONSOLE_SOURCES} platform/dos/screen.cpp)
 # Start-up and the compiler's memory functions: every .COM.
 set(DOS_RUNTIME_SOURCES platform/dos/start.S platform/dos/runtime.cpp)

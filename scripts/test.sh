@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, terminal, file-fault,
-# fuzzing, DOSBox and archive tests; then the POSIX tests again on the
-# portable POSIX layer, built by clang.  What the build and the tests
+# fuzzing, DOSBox, FreeDOS and archive tests; then the POSIX tests again on
+# the portable POSIX layer, built by clang.  What the build and the tests
 # print goes to log files; the script ends with one summary of both
 # passes, naming any test that failed and where the logs are.
+#   scripts/test.sh [--freedos DIR]
+# DIR holds FreeDOS and the 8086 emulator for the FreeDOS tests (see the
+# README); without it they are skipped, saying what is missing, unless a
+# build folder from an earlier run names one.
 set -euo pipefail
+freedos=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --freedos) freedos=(-DGLYPHIX_FREEDOS_DIR="$(cd "$2" && pwd)"); shift 2 ;;
+        *) echo "usage: $0 [--freedos DIR]" >&2; exit 2 ;;
+    esac
+done
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 # Warnings are errors here, and a part of the suite that cannot be built
 # (a missing tool) fails the run instead of being skipped.
-FIRST_PASS=(-DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_COMPLETE=ON)
+FIRST_PASS=(-DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_COMPLETE=ON "${freedos[@]}")
 # The POSIX tests once more, built by clang, on a POSIX layer that takes
 # every portable fallback and is compiled for plain POSIX.1-2008, so that
 # a Linux-only call there, or code that only GCC takes, fails to build.

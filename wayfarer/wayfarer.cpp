@@ -71,6 +71,15 @@ enum : uint8_t {
     ITEM_COL = 16, ITEM_TOP = 8, ITEM_ROWS = 9, QUIT_ROW = 18,
 };
 
+// Each heading line sets its own colours before it is placed, so that a
+// change to one line's colours never carries over to the next: the credit
+// and contact lines set the same colours twice.
+struct Heading {
+    uint8_t fg, row;
+    const char* text;
+};
+const Heading HEADINGS[] = {{YELLOW, TITLE_ROW, TITLE}, {WHITE, CREDIT_ROW, CREDIT}, {WHITE, CONTACT_ROW, CONTACT}};
+
 struct ItemRow {
     const char* left;
     const char* right;
@@ -89,21 +98,12 @@ void paint_menu() {
     TEXTBACKGROUND(BLUE);
     CLRSCR();
 
-    TEXTCOLOR(YELLOW);
-    TEXTBACKGROUND(GREEN);
-    GOTOXY(HEAD_COL, TITLE_ROW);
-    write_line(TITLE);
-    TEXTCOLOR(WHITE);
-    TEXTBACKGROUND(GREEN);
-    GOTOXY(HEAD_COL, CREDIT_ROW);
-    write_line(CREDIT);
-    // The same colours again, on purpose: each heading line sets its own
-    // colours before it is placed, so that a change to one line's colours
-    // never carries over to the next.
-    TEXTCOLOR(WHITE);
-    TEXTBACKGROUND(GREEN);
-    GOTOXY(HEAD_COL, CONTACT_ROW);
-    write_line(CONTACT);
+    for (const Heading& h : HEADINGS) {
+        TEXTCOLOR(h.fg);
+        TEXTBACKGROUND(GREEN);
+        GOTOXY(HEAD_COL, h.row);
+        line(h.text, TITLE_LEN);
+    }
 
     TEXTBACKGROUND(RED);
     for (uint8_t row = BOX_TOP; row <= BOX_BOTTOM; ++row) {

@@ -24,6 +24,15 @@
 //   0040h:004Eh     the BIOS's start of the active page in text memory
 //   0040h:0084h     the BIOS's text rows less one (EGA and later; below
 //                   24 it is not set, and the screen has 25)
+//   0040h:0071h     bit 7: the BIOS's Ctrl-Break flag, set by its keyboard
+//                   interrupt and cleared only by a program.  A DOS kernel
+//                   may take a set flag as a break still to handle (the
+//                   FreeDOS kernel does, at the next int 21h call that it
+//                   checks, which may be the exit itself): DOS's own Ctrl-C
+//                   abort would then end the program instead of its own
+//                   end, and a batch would ask whether to go on.  So the
+//                   flag is cleared where a break is noted and where it is
+//                   taken.
 // Vectors hooked by a dialogue (a painting hooks none):
 //   int 1Bh         the BIOS's Ctrl-Break: noted
 //   int 23h         DOS's Ctrl-C: noted, and DOS goes on (iret)
@@ -62,6 +71,7 @@ enum : uint16_t {
     SEGMENT_BIOS_DATA = 0x0040,
     BIOS_PAGE_START = 0x004E,
     BIOS_LAST_ROW = 0x0084,
+    BIOS_BREAK_FLAG = 0x0071,
     SCREEN_TOP_LEFT = 0x0000,                   // CX of AH=06h: row 0, column 0
 };
 
@@ -70,6 +80,7 @@ enum : uint8_t {
     SCROLL_WHOLE_SCREEN = 0,     // AL of AH=06h: blank the window
     SCROLL_ONE_ROW = 1,
     PAINTER_ATTRIBUTE = attribute(LIGHTGRAY, BLACK),
+    BREAK_FLAG_CLEAR = 0x7F,     // every bit of 0040h:0071h but the break flag
 };
 
 uint16_t text_segment = SEGMENT_COLOUR_TEXT;
@@ -113,10 +124,31 @@ void scroll(uint8_t rows, uint8_t attr) {
 volatile uint8_t break_noted asm("dos_break_noted");
 
 // Both vectors share it: int 1Bh comes from the BIOS keyboard interrupt,
-// int 23h from DOS, and either returns to what it interrupted.
+// int 23h from DOS, and either returns to what it interrupted, every
+// register as it was.
 __attribute__((naked)) void break_handler() {
-    asm("movb $1, %cs:dos_break_noted\n\t"
+    asm(".set SEGMENT_BIOS_DATA, 0x40\n\t"
+        ".set BIOS_BREAK_FLAG, 0x71\n\t"
+        ".set BREAK_FLAG_CLEAR, 0x7F\n\t"
+        "movb $1, %cs:dos_break_noted\n\t"
+        "pushw %ds\n\t"
+        "pushw %ax\n\t"
+        "movw $SEGMENT_BIOS_DATA, %ax\n\t"
+        "movw %ax, %ds\n\t"
+        "andb $BREAK_FLAG_CLEAR, BIOS_BREAK_FLAG\n\t"
+        "popw %ax\n\t"
+        "popw %ds\n\t"
         "iretw");
+}
+
+// One instruction, so that the keyboard interrupt cannot change the other
+// bits between a read and a write.
+void clear_bios_break_flag() {
+    asm volatile("movw %w0, %%fs\n\t"
+                 "andb %1, %%fs:%c2"
+                 :
+                 : "r"(uint16_t(SEGMENT_BIOS_DATA)), "n"(BREAK_FLAG_CLEAR), "n"(BIOS_BREAK_FLAG)
+                 : "memory", "cc");
 }
 
 uint16_t keyboard(uint8_t function, bool& none) {
@@ -171,13 +203,13 @@ uint8_t screen_start(ConsoleMode mode) {
 void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint8_t attr) {
     uint32_t at = cell_offset(row, col), count = len;
     uint16_t cell = uint16_t(attr << 8);
-    asm volatile("push %%es\n\t"
+    asm volatile("pushw %%es\n\t"
                  "mov %w[segment], %%es\n"
                  "1:\n\t"
                  "lodsb\n\t"
                  "stosw\n\t"
                  "loop 1b\n\t"
-                 "pop %%es"
+                 "popw %%es"
                  : "+S"(text), "+D"(at), "+c"(count), "+a"(cell)
                  : [segment] "r"(text_segment)
                  : "memory");
@@ -205,6 +237,7 @@ bool break_pending() { return break_noted != 0; }
 
 void break_clear() {
     while (key_waiting()) take_key();
+    clear_bios_break_flag();
     break_noted = 0;
 }
 

@@ -59,14 +59,6 @@ int run_child(const ChildSpec& spec, std::chrono::seconds limit) {
     return wait_child_for(spawn(spec), limit).value_or(-1);
 }
 
-int tool(std::vector<std::string> argv, const fs::path& out = {}) {
-    ChildSpec c;
-    c.argv = std::move(argv);
-    c.env = {"MTOOLS_SKIP_CHECK=1"};
-    c.in = c.err = Stream::null();
-    c.out = out.empty() ? Stream::null() : Stream::file(out);
-    return run_child(c, POSIX_LIMIT);
-}
 
 // ---- The batch files -----------------------------------------------------
 
@@ -107,6 +99,43 @@ std::string hex(unsigned v) {
 }
 
 }  // namespace
+
+int tool(std::vector<std::string> argv, const fs::path& out) {
+    ChildSpec c;
+    c.argv = std::move(argv);
+    c.env = {"MTOOLS_SKIP_CHECK=1"};
+    c.in = c.err = Stream::null();
+    c.out = out.empty() ? Stream::null() : Stream::file(out);
+    return run_child(c, POSIX_LIMIT);
+}
+
+// ---- Dumps ---------------------------------------------------------------------------
+
+Screen screen_of(const std::string& d, const std::string& what) {
+    if (d.size() != SCREEN_BYTES + 3) throw std::runtime_error("screen dump " + what + " is " + std::to_string(d.size()) + " bytes");
+    Screen s;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            s.ch[r][c] = uint8_t(d[size_t((r * 80 + c) * 2)]);
+            s.attr[r][c] = uint8_t(d[size_t((r * 80 + c) * 2 + 1)]);
+        }
+    s.row = uint8_t(d[SCREEN_BYTES]) + 1;
+    s.col = uint8_t(d[SCREEN_BYTES + 1]) + 1;
+    s.mode = uint8_t(d[SCREEN_BYTES + 2]);
+    return s;
+}
+
+Dac dac_of(const std::string& d, const std::string& what) {
+    if (d.size() != DAC_BYTES) throw std::runtime_error("DAC dump " + what + " is " + std::to_string(d.size()) + " bytes");
+    Dac dac;
+    for (int i = 0; i < DAC_BYTES; ++i) dac.rgb[i / 3][i % 3] = uint8_t(d[size_t(i)]);
+    return dac;
+}
+
+int rc_of(const std::string& text, const std::string& what) {
+    if (text.rfind("RC=", 0) != 0 || text.size() < 4) throw std::runtime_error("no exit status for " + what);
+    return std::stoi(text.substr(3));
+}
 
 // ---- Screen ------------------------------------------------------------------------
 
@@ -338,11 +367,7 @@ void Session::run() {
         throw std::runtime_error("DOSBox did not end within the time limit: a program waits for ever");
 }
 
-int Session::rc(const std::string& tag) const {
-    std::string text = output(tag + ".RC");
-    if (text.rfind("RC=", 0) != 0 || text.size() < 4) throw std::runtime_error("no exit status for " + tag);
-    return std::stoi(text.substr(3));
-}
+int Session::rc(const std::string& tag) const { return rc_of(output(tag + ".RC"), tag); }
 
 std::string Session::output(const std::string& name) const {
     fs::path p = find_blind(ctl_, name);
@@ -354,28 +379,9 @@ std::map<std::string, std::string> Session::outputs(const std::string& folder) c
     return files_of(ctl_ / folder);
 }
 
-Screen Session::screen_dump(const std::string& tag) const {
-    std::string d = output(tag + ".SCR");
-    if (d.size() != SCREEN_BYTES + 3) throw std::runtime_error("screen dump " + tag + " is " + std::to_string(d.size()) + " bytes");
-    Screen s;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            s.ch[r][c] = uint8_t(d[size_t((r * 80 + c) * 2)]);
-            s.attr[r][c] = uint8_t(d[size_t((r * 80 + c) * 2 + 1)]);
-        }
-    s.row = uint8_t(d[SCREEN_BYTES]) + 1;
-    s.col = uint8_t(d[SCREEN_BYTES + 1]) + 1;
-    s.mode = uint8_t(d[SCREEN_BYTES + 2]);
-    return s;
-}
+Screen Session::screen_dump(const std::string& tag) const { return screen_of(output(tag + ".SCR"), tag); }
 
-Dac Session::dac_dump(const std::string& tag) const {
-    std::string d = output(tag + ".DAC");
-    if (d.size() != DAC_BYTES) throw std::runtime_error("DAC dump " + tag + " is " + std::to_string(d.size()) + " bytes");
-    Dac dac;
-    for (int i = 0; i < DAC_BYTES; ++i) dac.rgb[i / 3][i % 3] = uint8_t(d[size_t(i)]);
-    return dac;
-}
+Dac Session::dac_dump(const std::string& tag) const { return dac_of(output(tag + ".DAC"), tag); }
 
 // ---- The POSIX installer ---------------------------------------------------------
 

@@ -73,6 +73,16 @@ struct ImageEntry {
 typedef std::map<std::string, ImageEntry> ImageEntries;
 std::ostream& operator<<(std::ostream& os, const ImageEntry& e);
 
+// What the helpers SCREEN, DAC and RC.BAT wrote; what names the dump in an
+// error.
+Screen screen_of(const std::string& dump, const std::string& what);
+Dac dac_of(const std::string& dump, const std::string& what);
+int rc_of(const std::string& text, const std::string& what);
+
+// Runs a tool of mtools (argv[0] its path), standard output into out
+// unless that is empty; its exit status, or -1 when it did not end in time.
+int tool(std::vector<std::string> argv, const std::filesystem::path& out = {});
+
 // One DOSBox session.  Its folder holds:
 //   c/    mounted as C:, the current directory of the steps: the test's
 //         own files and nothing else

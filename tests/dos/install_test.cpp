@@ -34,6 +34,8 @@ const std::string OLD_CNF_CONVERTED =
 
 enum : uint8_t { KEEP_MODE = 0xFF, MODE_CO80 = 0x03, MODE_MONO80 = 0x07, MODE_VGA_GRAPHICS = 0x13 };
 enum { PROMPT_ROW = 17, FIRST_PROGRESS_ROW = 19 };
+// The BIOS's Ctrl-Break flag: bit 7 of 0040h:0071h.
+enum : unsigned { BIOS_DATA_SEGMENT = 0x40, BIOS_BREAK_FLAG = 0x71, BREAK_FLAG = 0x80 };
 
 // ---- Steps and checks shared by the cases ----------------------------------
 
@@ -489,9 +491,11 @@ TEST(Install, AFullDiskAtEveryPointChangesNothingAndTheRunAfterSpaceIsFreedInsta
 // ---- What DOSBox cannot produce, raised in software ------------------------
 
 // BREAKER raises int 1Bh or int 23h once the installer waits for a key, and
-// puts a Y into the keyboard buffer just before.  The break ends the
-// installer; the Y must be gone with it, so the next installer reads the N
-// typed for it.
+// puts a Y into the keyboard buffer and sets the BIOS's Ctrl-Break flag
+// just before.  The break ends the installer; the Y must be gone with it,
+// so the next installer reads the N typed for it, and the flag must be
+// clear, or a DOS that acts on it (FreeDOS) ends the installer through its
+// own Ctrl-C abort.
 class InstallBreak : public ::testing::TestWithParam<uint8_t> {};
 
 TEST_P(InstallBreak, EndsWith255AndLeavesTheNextProgramAlone) {
@@ -502,6 +506,7 @@ TEST_P(InstallBreak, EndsWith255AndLeavesTheNextProgramAlone) {
     dos.program("INSTALL > E:\\OUT.TXT", "INSTALL");
     dos.screen("INSTALL");
     dos.vectors("AFTER", {dos::VECTOR_CTRL_BREAK});
+    dos.helper("PEEK", {BIOS_DATA_SEGMENT, BIOS_BREAK_FLAG, 1}, "FLAG.BIN");
     dos.keys({dos::KEY_N});
     dos.program("INSTALL", "NEXT");
     dos.screen("NEXT");
@@ -514,6 +519,8 @@ TEST_P(InstallBreak, EndsWith255AndLeavesTheNextProgramAlone) {
     EXPECT_EQ(s.text(PROMPT_ROW), "Do you wish to continue? [yn] (y) ^C");
     EXPECT_EQ(s.row, PROMPT_ROW + 1);
     EXPECT_EQ(s.col, 1);
+    ASSERT_EQ(dos.output("FLAG.BIN").size(), 1u);
+    EXPECT_EQ(uint8_t(dos.output("FLAG.BIN")[0]) & BREAK_FLAG, 0) << "the BIOS's Ctrl-Break flag is left set";
 
     EXPECT_EQ(dos.rc("NEXT"), 0);
     dos::Screen next = dos.screen_dump("NEXT");

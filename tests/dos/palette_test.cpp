@@ -3,35 +3,10 @@
 
 #include <cstring>
 
+#include "dos_expect.h"
 #include "dosbox.h"
 
 namespace {
-
-struct NewEntry {
-    int index;
-    uint8_t rgb[3];
-};
-const NewEntry NEW_ENTRIES[] = {
-    {0, {63, 63, 63}},
-    {7, {0, 0, 0}},
-    {62, {49, 42, 0}},
-    {63, {0, 0, 0}},
-};
-
-const NewEntry* new_entry(int index) {
-    for (const NewEntry& e : NEW_ENTRIES)
-        if (e.index == index) return &e;
-    return nullptr;
-}
-
-// The four entries changed, every other one as before.
-void expect_loaded(const dos::Dac& before, const dos::Dac& after, const char* run) {
-    for (int i = 0; i < 256; ++i) {
-        const NewEntry* e = new_entry(i);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(after.rgb[i][c], e ? e->rgb[c] : before.rgb[i][c]) << run << ": entry " << i << " component " << c;
-    }
-}
 
 TEST(Palette, LoadsFourEntriesLeavesTheRestAndRepeatsTheSame) {
     dos::Session dos("palette");
@@ -49,8 +24,8 @@ TEST(Palette, LoadsFourEntriesLeavesTheRestAndRepeatsTheSame) {
     EXPECT_EQ(dos.rc("SECOND"), 0);
     EXPECT_EQ(dos.output("OUT.TXT"), "") << "the palette program prints nothing";
     dos::Dac before = dos.dac_dump("BEFORE"), first = dos.dac_dump("FIRST"), second = dos.dac_dump("SECOND");
-    expect_loaded(before, first, "first run");
-    expect_loaded(before, second, "second run");
+    dos::expect_palette_loaded(before, first, "first run");
+    dos::expect_palette_loaded(before, second, "second run");
     dos::Screen screen_before = dos.screen_dump("BEFORE"), screen_after = dos.screen_dump("FIRST");
     EXPECT_EQ(0, memcmp(screen_before.ch, screen_after.ch, sizeof screen_before.ch)) << "video memory untouched";
     EXPECT_EQ(0, memcmp(screen_before.attr, screen_after.attr, sizeof screen_before.attr)) << "video memory untouched";
@@ -68,7 +43,7 @@ TEST(Palette, LoadsTheEntriesIn10KiBOfFreeMemory) {
     dos.run();
 
     EXPECT_EQ(dos.rc("PALETTE"), 0);
-    expect_loaded(dos.dac_dump("BEFORE"), dos.dac_dump("AFTER"), "10 KiB free");
+    dos::expect_palette_loaded(dos.dac_dump("BEFORE"), dos.dac_dump("AFTER"), "10 KiB free");
     EXPECT_EQ(dos.rc("CANARY"), dos::CANARY_INTACT) << "memory past the palette program's block was written";
 }
 

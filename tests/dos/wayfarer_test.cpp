@@ -1,26 +1,10 @@
 // WAYFARER.COM in DOSBox: the role menu in text memory, cell for cell.
 #include <gtest/gtest.h>
 
+#include "dos_expect.h"
 #include "dosbox.h"
-#include "screen_fixture.h"
 
 namespace {
-
-void expect_menu(const dos::Screen& s, const ExpectedScreen& want, const char* run) {
-    int wrong = 0;
-    for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) {
-            const ExpectedCell& e = want.at(r, c);
-            if (s.ch[r - 1][c - 1] == e.ch && s.attr[r - 1][c - 1] == e.attr) continue;
-            if (++wrong <= 10)
-                ADD_FAILURE() << run << ": row " << r << " column " << c << " holds " << std::hex
-                              << int(s.ch[r - 1][c - 1]) << "h in " << int(s.attr[r - 1][c - 1])
-                              << "h, not " << int(e.ch) << "h in " << int(e.attr) << "h";
-        }
-    EXPECT_EQ(wrong, 0) << run << ": cells that differ from the fixture";
-    EXPECT_EQ(s.row, 19) << run;
-    EXPECT_EQ(s.col, 1) << run;
-}
 
 TEST(Wayfarer, PaintsTheMenuAndPaintsItAgainTheSame) {
     dos::Session dos("wayfarer");
@@ -30,11 +14,10 @@ TEST(Wayfarer, PaintsTheMenuAndPaintsItAgainTheSame) {
     dos.screen("SECOND");
     dos.run();
 
-    ExpectedScreen want = load_screen_fixture(FIXTURE_DIR "/wayfarer.screen");
     EXPECT_EQ(dos.rc("FIRST"), 0);
     EXPECT_EQ(dos.rc("SECOND"), 0);
-    expect_menu(dos.screen_dump("FIRST"), want, "first run");
-    expect_menu(dos.screen_dump("SECOND"), want, "second run");
+    dos::expect_menu(dos.screen_dump("FIRST"), "first run");
+    dos::expect_menu(dos.screen_dump("SECOND"), "second run");
     EXPECT_TRUE(dos.files().empty()) << "the painter writes no file";
 }
 
@@ -49,7 +32,7 @@ TEST(Wayfarer, PaintsTheMenuIn10KiBOfFreeMemory) {
     dos.run();
 
     EXPECT_EQ(dos.rc("WAYFARER"), 0);
-    expect_menu(dos.screen_dump("WAYFARER"), load_screen_fixture(FIXTURE_DIR "/wayfarer.screen"), "10 KiB free");
+    dos::expect_menu(dos.screen_dump("WAYFARER"), "10 KiB free");
     EXPECT_EQ(dos.rc("CANARY"), dos::CANARY_INTACT) << "memory past the painter's block was written";
 }
 
@@ -75,7 +58,7 @@ TEST_P(WayfarerFromMode, SetsColourTextAndPaintsTheMenu) {
     EXPECT_EQ(dos.rc("WAYFARER"), 0);
     dos::Screen s = dos.screen_dump("WAYFARER");
     EXPECT_EQ(s.mode, MODE_CO80);
-    expect_menu(s, load_screen_fixture(FIXTURE_DIR "/wayfarer.screen"), GetParam().name);
+    dos::expect_menu(s, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WayfarerFromMode,

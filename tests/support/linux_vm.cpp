@@ -4,9 +4,7 @@
 #include <glob.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,7 +126,7 @@ LinuxVm::~LinuxVm() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {to_serial_, from_serial_, monitor_fd_})
+    for (int fd : {to_serial_, from_serial_})
         if (fd >= 0) close(fd);
 }
 
@@ -198,40 +196,7 @@ void LinuxVm::boot(const std::string& init_script) {
     from_serial_ = out[0];
     signal(SIGPIPE, SIG_IGN);
 
-    // The monitor's socket appears once QEMU has started.
-    auto end = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        monitor_fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
-        if (connect(monitor_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
-        close(monitor_fd_);
-        monitor_fd_ = -1;
-        if (Clock::now() > end) throw std::runtime_error("no QEMU monitor: " + read_file(dir_ + "/qemu.log"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    monitor("");
-}
-
-std::string LinuxVm::monitor(const std::string& command) {
-    if (!command.empty()) {
-        std::string line = command + "\n";
-        if (write(monitor_fd_, line.data(), line.size()) != ssize_t(line.size())) throw std::runtime_error("monitor");
-    }
-    // The reply ends with the next prompt.
-    std::string reply;
-    auto end = Clock::now() + std::chrono::seconds(30);
-    while (reply.find("(qemu) ") == std::string::npos) {
-        pollfd p{monitor_fd_, POLLIN, 0};
-        if (Clock::now() > end || poll(&p, 1, 1000) < 0) throw std::runtime_error("monitor: no prompt");
-        if (!(p.revents & POLLIN)) continue;
-        char buf[4096];
-        ssize_t n = read(monitor_fd_, buf, sizeof buf);
-        if (n <= 0) throw std::runtime_error("monitor closed");
-        reply.append(buf, size_t(n));
-    }
-    return reply;
+    monitor_.connect(socket_path, std::chrono::seconds(30), [&] { return read_file(dir_ + "/qemu.log"); });
 }
 
 std::string LinuxVm::wait_line(const std::string& prefix, int timeout_ms) {
@@ -264,7 +229,7 @@ void LinuxVm::send_line(const std::string& line) {
 VgaPicture LinuxVm::screendump() {
     std::string file = dir_ + "/screen.ppm";
     unlink(file.c_str());
-    monitor("screendump " + file);
+    monitor_.command("screendump " + file);
     std::string ppm = read_file(file);
     // P6, width, height, maximum 255, one white space, then RGB triplets.
     std::istringstream head(ppm);
@@ -279,7 +244,7 @@ VgaPicture LinuxVm::screendump() {
     return pic;
 }
 
-void LinuxVm::sendkey(const std::string& key) { monitor("sendkey " + key); }
+void LinuxVm::sendkey(const std::string& key) { monitor_.command("sendkey " + key); }
 
 bool LinuxVm::wait_exit(int timeout_ms) {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/qemu_monitor.h"
 
 // A screendump: vgacon's 80x25 cells of 9x16 pixels.
 struct VgaPicture {
@@ -63,7 +64,6 @@ public:
     const std::string& serial_log() const { return log_; }
 
 private:
-    std::string monitor(const std::string& command);
     void add_dirs(const std::string& path);
 
     TempDir scratch_;
@@ -71,6 +71,7 @@ private:
     std::vector<std::string> entries_;   // cpio newc entries, in order
     std::set<std::string> added_;        // their names
     pid_t pid_ = -1;
-    int to_serial_ = -1, from_serial_ = -1, monitor_fd_ = -1;
+    int to_serial_ = -1, from_serial_ = -1;
+    QemuMonitor monitor_;
     std::string pending_, log_;
 };

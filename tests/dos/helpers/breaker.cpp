@@ -3,7 +3,10 @@
 // produces one.  It waits until the next program has hooked that vector,
 // then a few timer ticks more, so that the break meets that program
 // waiting for a key.  With kkkk, that key word goes into the BIOS buffer
-// in the same tick, just before the break: a key typed ahead of it.
+// in the same tick, just before the break: a key typed ahead of it.  Just
+// before the break it sets the BIOS's Ctrl-Break flag, as the BIOS's
+// keyboard interrupt does before it raises int 1Bh (and a DOS that raises
+// int 23h may have met it set), which only a program clears.
 //
 // BIOS calls:
 //   int 16h AH=05h      store the key typed ahead
@@ -15,6 +18,7 @@
 //                       watched vector, and chains to the one found
 // Memory:
 //   0000h:4*nn          the watched vector, read directly
+//   0040h:0071h         bit 7: the BIOS's Ctrl-Break flag, set
 #include "helper.h"
 
 // Shared with the handler, which reaches them through CS.
@@ -36,6 +40,8 @@ __attribute__((naked)) void tick_handler() {
     asm(".set TICKS_AFTER_HOOK, 3\n\t"
         ".set FIRED, 0xFF\n\t"
         ".set KEYBOARD_STORE, 0x05\n\t"
+        ".set BIOS_BREAK_FLAG, 0x471\n\t"     // 0040h:0071h from segment 0
+        ".set BREAK_FLAG_SET, 0x80\n\t"
         "cmpb $FIRED, %cs:breaker_ticks\n\t"
         "je 3f\n\t"
         "pushw %ds\n\t"
@@ -63,6 +69,7 @@ __attribute__((naked)) void tick_handler() {
         "movb $KEYBOARD_STORE, %ah\n\t"
         "int $0x16\n"
         "4:\n\t"
+        "orb $BREAK_FLAG_SET, BIOS_BREAK_FLAG\n\t"
         "pushfw\n\t"
         "lcallw *(%bx)\n"
         "2:\n\t"

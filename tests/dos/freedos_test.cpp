@@ -1,0 +1,394 @@
+// The DOS programs on a real DOS kernel: FreeDOS and its shell FreeCOM in
+// QEMU, and FreeDOS on an 8086 emulator.  One boot of each runs every case
+// from a batch file, which keeps each errorlevel in a file; keys are typed
+// when the screen asks for them.  The cases then read what the run left.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <utility>
+
+#include "dos_expect.h"
+#include "dosbox.h"
+#include "expected_files.h"
+#include "freedos.h"
+#include "support/case_name.h"
+#include "support/skip.h"
+
+namespace {
+
+using freedos::Disk;
+
+constexpr auto RUN_LIMIT = std::chrono::seconds(120);
+constexpr auto EMULATOR_LIMIT = std::chrono::seconds(60);
+
+const char PROMPT[] = "Do you wish to continue? [yn] (y)";
+const char PAUSE[] = "Press any key to continue . . .";
+const char OLD_CNF[] = "OPTIONS=time\r\nGRAPHICS=1 2 3\r\nNAME=x\r\n";
+const char OLDER_BAK[] = "older\r\n";
+const char OLD_NH_BAT[] = "old launcher\r\n";
+enum { FIRST_PROGRESS_ROW = 19, DOS_ERROR_NO_MEMORY = 8 };
+enum : int { EXIT_OLD_CPU = 253 };
+
+// Ten parameters for NH.BAT: the tenth never reaches the game.
+const char NH_PARAMETERS[] = "a b c d e f g h i j";
+const char GAME_TAIL[] = " a b c d e f g h i";
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// The helpers take their numbers in hexadecimal.
+std::string hex(unsigned v) {
+    char b[12];
+    snprintf(b, sizeof b, "%X", v);
+    return b;
+}
+
+std::string dist(const std::string& name) { return std::string(DOS_DIST_DIR) + "/" + name; }
+std::string helper(const std::string& name) { return std::string(DOS_HELPER_DIR) + "/" + name; }
+
+// ---- The boot ------------------------------------------------------------------
+
+const std::map<std::string, std::string> WITH_OLD_FILES = {
+    {"NETHACK.CNF", OLD_CNF}, {"NET-CNF.BAK", OLDER_BAK}, {"NH.BAT", OLD_NH_BAT}};
+
+// Each case runs in a folder of its own on C:, named by its tag; its
+// errorlevel goes to C:\R\<tag>.RC and its standard output to <tag>.OUT.
+std::string run_line(const std::string& program, const std::string& tag) {
+    return program + " > C:\\R\\" + tag + ".OUT\r\necho RC=%ERRORLEVEL%>C:\\R\\" + tag + ".RC";
+}
+
+std::string in_folder(const std::string& tag, const std::string& program) {
+    return "cd \\" + tag + "\r\n" + run_line(program, tag);
+}
+
+// Ctrl-Break at INSTALL's question: from the batch itself, and from a
+// program that runs INSTALL and reads how it ended; with BREAK on and off.
+struct BreakCase {
+    const char* tag;
+    const char* name;
+    bool from_parent;
+    bool break_on;
+};
+const BreakCase BREAK_CASES[] = {
+    {"BRKBAT1", "FromABatchWithBreakOn", false, true},
+    {"BRKBAT0", "FromABatchWithBreakOff", false, false},
+    {"BRKPAR1", "FromAParentProgramWithBreakOn", true, true},
+    {"BRKPAR0", "FromAParentProgramWithBreakOff", true, false},
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+std::string run_batch() {
+    std::vector<std::string> l = {
+        "@echo off", "set PATH=C:\\BIN", "mkdir C:\\R",
+        // The painter and the palette program.
+        in_folder("WAY", "WAYFARER"), "SCREEN > C:\\R\\WAY.SCR",
+        "DAC > C:\\R\\PAL0.DAC", in_folder("PAL", "PALETTE"), "DAC > C:\\R\\PAL1.DAC",
+        // INSTALL answered Y and N, and Y without NETHACK.CNF.
+        in_folder("YES", "INSTALL"), "SCREEN > C:\\R\\YES.SCR",
+        in_folder("NO", "INSTALL"), "SCREEN > C:\\R\\NO.SCR",
+        in_folder("NOCNF", "INSTALL"), "SCREEN > C:\\R\\NOCNF.SCR",
+    };
+    for (const BreakCase& b : BREAK_CASES) {
+        l.push_back(b.break_on ? "break on" : "break off");
+        l.push_back(in_folder(b.tag, b.from_parent ? "PARENT C:\\BIN\\INSTALL.COM" : "INSTALL"));
+    }
+    l.insert(l.end(), {
+        "break on",
+        // NH.BAT as INSTALL wrote it, from the 50-row mode with the palette
+        // program's colours: MODE sets 80x25 and the whole DAC again.
+        "copy C:\\YES\\NH.BAT C:\\NH > NUL", "TALL", "TALL 1 > C:\\R\\NH0.TAL", "DAC > C:\\R\\NH0.DAC",
+        "cd \\NH", std::string("call NH ") + NH_PARAMETERS,
+        "TALL 1 > C:\\R\\NH1.TAL", "DAC > C:\\R\\NH1.DAC",
+        // A write-protected floppy (the boot floppy), and a drive without a
+        // disk as the current drive.
+        "A:", "cd \\GAME", run_line("INSTALL", "WP"), "C:",
+        "B:", run_line("C:\\BIN\\INSTALL", "EMPTY"), "C:", "SCREEN > C:\\R\\EMPTY.SCR",
+        // Low memory last: HOLD keeps what it holds until the machine ends.
+        "cd \\LOW", "HOLD " + hex(dos::TEN_KIB_FREE), run_line("CANARY", "LOW0"),
+        run_line("INSTALL", "LOW"), run_line("CANARY", "LOW1"),
+        "POWEROFF",
+    });
+    return crlf(l);
+}
+
+// The cases' folders and what is in them before the run.
+const std::map<std::string, std::map<std::string, std::string>> FOLDERS = {
+    {"WAY", {}}, {"PAL", {}},
+    {"YES", {{"NETHACK.CNF", OLD_CNF}}}, {"NO", WITH_OLD_FILES}, {"NOCNF", {}},
+    {"BRKBAT1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKBAT0", {{"NETHACK.CNF", OLD_CNF}}},
+    {"BRKPAR1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKPAR0", {{"NETHACK.CNF", OLD_CNF}}},
+    {"NH", {}}, {"LOW", {{"NETHACK.CNF", OLD_CNF}}},
+};
+
+// The keys, in the order that the batch asks for them.
+std::vector<freedos::Step> steps() {
+    std::vector<freedos::Step> s = {{"YES", PROMPT, "y"}, {"NO", PROMPT, "n"}, {"NOCNF", PROMPT, "y"}};
+    for (const BreakCase& b : BREAK_CASES) s.push_back({b.tag, PROMPT, "ctrl-pause"});
+    s.insert(s.end(), {{"PAUSE", PAUSE, "spc"}, {"WP", PROMPT, "y"}, {"EMPTY", PROMPT, "y"}});
+    return s;
+}
+
+// What the shell or DOS may ask in between, answered so that the batch
+// goes on: FreeCOM after a Ctrl-C abort, its critical-error question, a
+// pause that no step expects.
+const std::vector<freedos::Question> QUESTIONS = {
+    {"(Yes/No/All)", "n"}, {"Abort", "f"}, {"Press any key", "spc"}};
+
+struct FreeDosRun {
+    std::string error;                            // why the run did not happen
+    freedos::Conversation conversation;
+    std::map<std::string, std::string> c_files;   // C: after the run
+};
+
+const FreeDosRun& freedos_run() {
+    static FreeDosRun run = [] {
+        FreeDosRun r;
+        static TempDir dir;
+        try {
+            Disk a = Disk::boot_floppy(dir / "a.img");
+            a.put("AUTOEXEC.BAT", crlf({"@echo off", "C:", "C:\\RUN.BAT"}));
+            a.put("GAME\\NETHACK.CNF", OLD_CNF);
+            Disk c = Disk::hard_disk(dir / "c.img");
+            for (const char* p : {"INSTALL.COM", "WAYFARER.COM", "PALETTE.COM"}) c.put_host_file(std::string("BIN\\") + p, dist(p));
+            for (const char* h : {"SCREEN.COM", "DAC.COM", "TALL.COM", "HOLD.COM", "CANARY.COM", "PARENT.COM", "POWEROFF.COM"})
+                c.put_host_file(std::string("BIN\\") + h, helper(h));
+            c.put_host_file("BIN\\FNLOAD.COM", helper("TAILS.COM"));
+            c.put_host_file("BIN\\NETHACK.COM", helper("TAILS.COM"));
+            c.put_host_file("BIN\\MODE.COM", std::string(FREEDOS_DIR) + "/MODE.COM");
+            for (const auto& [folder, files] : FOLDERS) {
+                c.make_folder(folder);
+                for (const auto& [name, bytes] : files) c.put(folder + "\\" + name, bytes);
+            }
+            c.put("RUN.BAT", run_batch());
+            freedos::Machine m(dir.path(), a, c);
+            m.boot();
+            r.conversation = freedos::converse(m, steps(), QUESTIONS, RUN_LIMIT);
+            r.c_files = c.all_files();
+        } catch (const std::exception& e) {
+            r.error = e.what();
+        }
+        return r;
+    }();
+    return run;
+}
+
+// What was typed and asked, and the screen.
+std::string report(const freedos::Conversation& c) {
+    std::string r = "; the keys typed for:";
+    for (const std::string& s : c.steps_done) r += " " + s;
+    for (const freedos::Asked& a : c.asked) r += "\nasked after " + a.after_step + ": " + a.line;
+    return r + "\nthe screen:\n" + c.last_screen;
+}
+
+class FreeDos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string m = freedos::missing_for_qemu();
+        if (!m.empty()) SKIP_OR_FAIL_UNDER_CI("FreeDOS in QEMU: missing" + m);
+        const FreeDosRun& r = freedos_run();
+        ASSERT_EQ(r.error, "");
+        // The screen once: the first case that finds the run cut short.
+        static bool shown = false;
+        ASSERT_TRUE(r.conversation.ended) << "the machine did not end in time"
+                                          << (std::exchange(shown, true) ? "" : report(r.conversation));
+    }
+
+    static std::string file(const std::string& path) {
+        const auto& f = freedos_run().c_files;
+        auto i = f.find(path);
+        if (i == f.end()) throw std::runtime_error("no C:\\" + path + " after the run");
+        return i->second;
+    }
+    static int rc(const std::string& tag) { return dos::rc_of(file("R\\" + tag + ".RC"), tag); }
+    static std::string out(const std::string& tag) { return file("R\\" + tag + ".OUT"); }
+    static dos::Screen screen(const std::string& tag) { return dos::screen_of(file("R\\" + tag + ".SCR"), tag); }
+    static dos::Dac dac(const std::string& tag) { return dos::dac_of(file("R\\" + tag + ".DAC"), tag); }
+    // The files of a case's folder.
+    static std::map<std::string, std::string> folder(const std::string& tag) {
+        std::map<std::string, std::string> files;
+        for (const auto& [path, bytes] : freedos_run().c_files)
+            if (path.rfind(tag + "\\", 0) == 0) files[path.substr(tag.size() + 1)] = bytes;
+        return files;
+    }
+    // What the shell or DOS asked after a step, before the next one.
+    static std::vector<std::string> asked_after(const std::string& step) {
+        std::vector<std::string> lines;
+        for (const freedos::Asked& a : freedos_run().conversation.asked)
+            if (a.after_step == step) lines.push_back(a.line);
+        return lines;
+    }
+    static bool step_done(const std::string& step) {
+        const auto& done = freedos_run().conversation.steps_done;
+        return std::find(done.begin(), done.end(), step) != done.end();
+    }
+};
+
+void expect_runtime_error(const std::string& out, int code) {
+    char head[32];
+    snprintf(head, sizeof head, "Runtime error %03d at ", code);
+    EXPECT_TRUE(std::regex_match(out, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << out;
+}
+
+using Files = std::map<std::string, std::string>;
+
+// ---- The painter and the palette program ---------------------------------------------
+
+TEST_F(FreeDos, WayfarerPaintsTheMenuCellForCell) {
+    EXPECT_EQ(rc("WAY"), 0);
+    dos::expect_menu(screen("WAY"), "FreeDOS");
+}
+
+TEST_F(FreeDos, PaletteLoadsFourDacEntries) {
+    EXPECT_EQ(rc("PAL"), 0);
+    EXPECT_EQ(out("PAL"), "");
+    dos::expect_palette_loaded(dac("PAL0"), dac("PAL1"), "FreeDOS");
+}
+
+// ---- INSTALL ---------------------------------------------------------------------------
+
+// The same input in DOSBox gives the same files, byte for byte, and the
+// same screen.
+TEST_F(FreeDos, InstallAnsweredYWritesWhatItWritesInDosbox) {
+    dos::Session box("freedos-yes");
+    box.put("NETHACK.CNF", OLD_CNF);
+    box.keys({dos::KEY_Y});
+    box.program("INSTALL", "INSTALL");
+    box.screen("INSTALL");
+    box.run();
+
+    EXPECT_EQ(rc("YES"), 0);
+    EXPECT_EQ(box.rc("INSTALL"), 0);
+    EXPECT_EQ(folder("YES"), box.files());
+    EXPECT_EQ(folder("YES"), (Files{{"NETHACK.CNF", expected::converted({"OPTIONS=time", "NAME=x", "OPTIONS=rawio",
+                                                                          "OPTIONS=bios", "OPTIONS=IBMgraphics"})},
+                                    {"NET-CNF.BAK", OLD_CNF},
+                                    {"NH.BAT", expected::NH_BAT}}));
+    dos::Screen here = screen("YES"), there = box.screen_dump("INSTALL");
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(here.text(r), there.text(r)) << "row " << r;
+    EXPECT_EQ(here.text(FIRST_PROGRESS_ROW + 5), "Instalation complete.");
+}
+
+TEST_F(FreeDos, InstallAnsweredNChangesNothing) {
+    EXPECT_EQ(rc("NO"), 0);
+    EXPECT_EQ(folder("NO"), WITH_OLD_FILES);
+    EXPECT_EQ(screen("NO").text(FIRST_PROGRESS_ROW), "Quitting...");
+}
+
+TEST_F(FreeDos, InstallWithoutNethackCnfEndsWith1) {
+    EXPECT_EQ(rc("NOCNF"), 1);
+    EXPECT_TRUE(folder("NOCNF").empty()) << "nothing is created";
+    EXPECT_EQ(screen("NOCNF").text(FIRST_PROGRESS_ROW), "Error: Can't find NETHACK.CNF.");
+}
+
+// Ctrl-Break from the keyboard: the BIOS sets its break flag, which the
+// kernel acts on at the next int 21h call that it checks unless the
+// program cleared it.  INSTALL ends with 255, and neither the shell nor
+// DOS's Ctrl-C abort has a word in it.
+class FreeDosBreak : public FreeDos, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(FreeDosBreak, AtTheQuestionEndsInstallWith255) {
+    const BreakCase& b = GetParam();
+    ASSERT_TRUE(step_done(b.tag)) << "INSTALL never asked";
+    if (b.from_parent) {
+        EXPECT_EQ(rc(b.tag), 0) << "PARENT could not run INSTALL";
+        EXPECT_EQ(out(b.tag), "AX=00FF\r\n") << "AH=4Dh: AH 0 (a normal end), AL 255";
+    } else {
+        EXPECT_EQ(rc(b.tag), 255);
+        EXPECT_EQ(out(b.tag), "") << "no run-time error message";
+    }
+    EXPECT_EQ(asked_after(b.tag), std::vector<std::string>{}) << "the shell asked";
+    EXPECT_EQ(folder(b.tag), (Files{{"NETHACK.CNF", OLD_CNF}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FreeDosBreak, ::testing::ValuesIn(BREAK_CASES), CaseNamed<&BreakCase::name>());
+
+// ---- NH.BAT ------------------------------------------------------------------------------
+
+// FreeCOM runs NH.BAT as INSTALL wrote it: FNLOAD and NETHACK are stand-ins
+// that note how they were started, PAUSE waits for the key typed, and
+// FreeDOS MODE sets 80x25 colour text with the standard DAC again.
+TEST_F(FreeDos, NhBatRunsTheLoaderTheGameWithNineParametersPauseAndMode) {
+    EXPECT_EQ(folder("NH").at("TAILS.TXT"), std::string("C:\\BIN\\FNLOAD.COM|\r\nC:\\BIN\\NETHACK.COM|") + GAME_TAIL + "\r\n");
+    EXPECT_TRUE(step_done("PAUSE")) << "pause did not wait for a key";
+    EXPECT_EQ(asked_after("PAUSE"), std::vector<std::string>{});
+    enum { TALL_ROWS = 50 };
+    ASSERT_FALSE(file("R\\NH0.TAL").empty());
+    ASSERT_FALSE(file("R\\NH1.TAL").empty());
+    EXPECT_EQ(int(uint8_t(file("R\\NH0.TAL")[0])), int(TALL_ROWS)) << "the rows before";
+    EXPECT_EQ(int(uint8_t(file("R\\NH1.TAL")[0])), 25) << "mode co80 sets 25 rows";
+    dos::Dac standard = dac("PAL0"), before = dac("NH0"), after = dac("NH1");
+    EXPECT_NE(std::memcmp(before.rgb, standard.rgb, sizeof before.rgb), 0) << "the palette program's colours before";
+    EXPECT_EQ(std::memcmp(after.rgb, standard.rgb, sizeof after.rgb), 0) << "mode co80 loads the standard DAC";
+}
+
+// ---- Floppies and memory -------------------------------------------------------------------
+
+TEST_F(FreeDos, InstallOnAWriteProtectedFloppyStopsWith150) {
+    EXPECT_EQ(rc("WP"), 150);
+    expect_runtime_error(out("WP"), 150);
+    EXPECT_EQ(asked_after("WP"), std::vector<std::string>{}) << "DOS asked";
+}
+
+// QEMU's empty drive fails with critical error 0Ch, general failure: the
+// probe for NETHACK.CNF meets it, and INSTALL stops with the run-time error.
+TEST_F(FreeDos, InstallOnAnEmptyFloppyDriveStopsWith162) {
+    EXPECT_EQ(rc("EMPTY"), 162);
+    expect_runtime_error(out("EMPTY"), 162);
+    EXPECT_EQ(asked_after("EMPTY"), std::vector<std::string>{}) << "DOS asked";
+    dos::Screen s = screen("EMPTY");
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.text(r).find("Can't find"), std::string::npos) << "row " << r;
+}
+
+TEST_F(FreeDos, InstallInTooLittleMemorySaysSoAndWritesNothingPastItsBlock) {
+    ASSERT_EQ(rc("LOW0"), dos::CANARY_INTACT) << "HOLD left no canary";
+    EXPECT_EQ(rc("LOW"), DOS_ERROR_NO_MEMORY);
+    EXPECT_EQ(out("LOW"), "Not enough memory.\r\n");
+    EXPECT_EQ(rc("LOW1"), dos::CANARY_INTACT) << "memory past INSTALL's block was written";
+    EXPECT_EQ(folder("LOW"), (Files{{"NETHACK.CNF", OLD_CNF}}));
+}
+
+// ---- An 8086 --------------------------------------------------------------------------------
+
+// The emulator runs some 186 instructions and stops quietly at a jump to
+// 0000:0000, so only the line printed shows that the check ran.  Each
+// program runs between two marks, and its errorlevel is echoed after it.
+class On8086 : public ::testing::TestWithParam<const char*> {
+protected:
+    static const freedos::EmulatorRun& run() {
+        static freedos::EmulatorRun r = [] {
+            static TempDir dir;
+            std::map<std::string, std::string> files;
+            std::vector<std::string> l = {"@echo off"};
+            for (const char* p : {"INSTALL", "WAYFARER", "PALETTE"}) {
+                files[std::string(p) + ".COM"] = dist(std::string(p) + ".COM");
+                l.insert(l.end(), {std::string("echo [") + p + "]", p, "echo RC=%ERRORLEVEL%"});
+            }
+            l.insert(l.end(), {"echo [END]", "QUITEMU"});
+            return freedos::run_on_8086(dir.path(), files, crlf(l), EMULATOR_LIMIT);
+        }();
+        return r;
+    }
+};
+
+TEST_P(On8086, TheProgramSaysItNeedsA386AndEndsWithItsErrorlevel) {
+    std::string m = freedos::missing_for_8086();
+    if (!m.empty()) SKIP_OR_FAIL_UNDER_CI("FreeDOS on the 8086 emulator: missing" + m);
+    const freedos::EmulatorRun& r = run();
+    std::string mark = std::string("[") + GetParam() + "]";
+    size_t from = r.console.find(mark);
+    ASSERT_NE(from, std::string::npos) << "the emulator never ran " << GetParam() << "; its console:\n" << r.console;
+    size_t to = r.console.find('[', from + mark.size());
+    std::string said = r.console.substr(from + mark.size(), to == std::string::npos ? std::string::npos : to - from - mark.size());
+    EXPECT_EQ(said, "\r\nNeeds a 386 or later.\r\nRC=" + std::to_string(EXIT_OLD_CPU) + "\r\n")
+        << (r.timed_out ? "the emulator did not end: a program hangs" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, On8086, ::testing::Values("INSTALL", "WAYFARER", "PALETTE"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
