@@ -63,6 +63,13 @@ run_pass() {
         "$build" "$run" "$passed" "$failed" "$skipped" "$logs")")
     if [ "$failed" -gt 0 ] || [ "$status" -ne 0 ]; then
         failed_anywhere=true
+        # Where the logs are gone with the machine (CI), the failed tests'
+        # output is shown here: the log without the lines of the tests
+        # that passed.
+        if [ "${CI:-}" = true ]; then
+            echo "$build: the output of the tests that failed:"
+            grep -avE ' Passed +[0-9.]+ sec$|^ +Start +[0-9]+: ' "$logs/ctest.log" | head -n 400
+        fi
         while read -r line; do
             summary+=("      failed: $line")
         done < <(grep -vE ' Passed +[0-9.]+ sec$|\*\*\*Skipped ' <<<"$results" |
