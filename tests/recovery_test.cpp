@@ -144,4 +144,59 @@ TEST_P(SwapCutShort, IsTakenBackOrFinished) {
 
 INSTANTIATE_TEST_SUITE_P(Swaps, SwapCutShort, testing::ValuesIn(CASES), CaseNamed<&CutCase::name>());
 
+// ---- The case of the names a run makes ---------------------------------------
+
+// Every name a run makes, its temporaries and the swap's own names too,
+// takes the letter case of the configuration found: upper case where that
+// name has no lower-case letter, lower case otherwise; where there is no
+// configuration, that of the backup.  A name that exists keeps its own.
+struct NamesCase {
+    const char* name;
+    Files files;
+    std::vector<std::string> while_swapping;   // the names just before the commit
+    std::vector<std::string> after;            // the names after a whole run
+};
+
+const NamesCase NAMES_CASES[] = {
+    {"NETHACK.CNF gives upper case", {{"NETHACK.CNF", OLD}},
+     {"INSTALL.SWP", "NET-CNF.BAK", "NETHACK.NEW", "NH.BAT"}, {"NET-CNF.BAK", "NETHACK.CNF", "NH.BAT"}},
+    {"nethack.cnf gives lower case", {{"nethack.cnf", OLD}},
+     {"install.swp", "net-cnf.bak", "nethack.new", "nh.bat"}, {"net-cnf.bak", "nethack.cnf", "nh.bat"}},
+    {"Nethack.cnf gives lower case", {{"Nethack.cnf", OLD}},
+     {"install.swp", "net-cnf.bak", "nethack.new", "nh.bat"}, {"Nethack.cnf", "net-cnf.bak", "nh.bat"}},
+    {"names that exist keep their spelling", {{"NETHACK.CNF", OLD}, {"Net-Cnf.Bak", OLDER}, {"nh.bat", OLD_LAUNCHER}},
+     {"INSTALL.SWP", "NET-CNF.OLD", "NETHACK.NEW", "NH.OLD", "Net-Cnf.Bak", "nh.bat"},
+     {"NETHACK.CNF", "Net-Cnf.Bak", "nh.bat"}},
+    // A swap cut short just after the original became the backup: the
+    // recovery makes NETHACK.CNF again, in the backup's case.
+    {"no configuration: the backup's case",
+     {{"NET-CNF.BAK", OLD}, {"NETHACK.NEW", CONVERTED}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, {},
+     {"NET-CNF.BAK", "NETHACK.CNF", "NH.BAT"}},
+};
+
+void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.name; }
+
+class NewNames : public testing::TestWithParam<NamesCase> {};
+
+TEST_P(NewNames, TakeTheCaseOfTheConfigurationFound) {
+    const NamesCase& c = GetParam();
+    if (!c.while_swapping.empty()) {
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+        RunResult r = run(dir, {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_KILL_ON=rename:nethack.new"});
+        EXPECT_EQ(r.status, 128 + SIGKILL) << "killed at the commit: " << r.out << r.err;
+        std::vector<std::string> names;
+        for (const std::string& n : list_dir(dir.path()))
+            if (n.find(".room") == std::string::npos) names.push_back(n);
+        EXPECT_EQ(names, c.while_swapping) << "the names just before the commit";
+    }
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    RunResult r = run(dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(list_dir(dir.path()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewNames, testing::ValuesIn(NAMES_CASES), CaseNamed<&NamesCase::name>());
+
 }  // namespace
