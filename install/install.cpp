@@ -102,8 +102,11 @@ Line S;             // its normalised copy: what the option scan reads
 bool RAWIO, BIOS, IBM;          // the options so far leave these on
 bool CONTO, CONTG, CONTM;       // the statement continues on the next line
 
-TextFile F;         // the old configuration
-TextFile G;         // the new configuration
+// The configuration files take the platform's large buffer.
+ReadBuffer<TEXT_BUFFER_SIZE> OLD_CONFIG_BUFFER;
+WriteBuffer<TEXT_BUFFER_SIZE> NEW_CONFIG_BUFFER;
+TextFile F(OLD_CONFIG_BUFFER);  // the old configuration
+TextFile G(NEW_CONFIG_BUFFER);  // the new configuration
 
 // ---- The Glyphix symbol lines ------------------------------------------
 
@@ -343,9 +346,12 @@ void UPDATECNF() {
     write_line("Done converting NETHACK.CNF file.");
 }
 
-// F is WRITEBAT's own file and hides the converter's F.
+// F is WRITEBAT's own file and hides the converter's F.  NH.BAT's 73
+// bytes fit in the smallest buffer, one line and its CR LF: they go to
+// the disk in one write, at the close.
 void WRITEBAT() {
-    static TextFile F;
+    static WriteBuffer<TEXT_LINE_MAX + 2> BATCH_BUFFER;
+    static TextFile F(BATCH_BUFFER);
     write_line("Creating the NH.BAT file...");
     replace_create(F, NH_NEW);
     CHECK(text_default_access(F));
