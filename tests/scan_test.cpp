@@ -2,7 +2,8 @@
 // on x86-64) against the same loops one byte at a time, on every length
 // and offset: line ends in bytes that end right before an unreadable page,
 // and the option marks and leading blanks of lines followed by stale bytes;
-// and the quick look for marks against the normalised copy's marks.
+// normalising over stale bytes that must stay; and the quick look for
+// marks against the normalised copy's marks.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -123,6 +124,33 @@ TEST(Scan, MayMarkWhereverTheNormalisedCopyHasAMark) {
     // The look is worth taking only where it often says no.
     EXPECT_GT(unmarked, 10000);
     EXPECT_GT(marked, 10000);
+}
+
+// ---- Normalising ---------------------------------------------------------------
+
+// Lines of letters, blanks and other bytes in every mix, over storage of
+// stale bytes: the linked normalise gives what the byte loop gives, and
+// changes nothing beyond the line.
+TEST(Scan, NormalisingAsTheByteLoopAtEveryLengthOverStaleBytes) {
+    std::mt19937 rng(9);
+    for (unsigned len = 0; len <= TEXT_LINE_MAX; ++len) {
+        for (int round = 0; round < 100; ++round) {
+            Line vector_line, byte_line;
+            const unsigned blanks_in_16 = rng() % 17;
+            for (uint8_t& b : vector_line.ch) b = rng() % 16 < blanks_in_16 ? ' ' : uint8_t(rng() % 3 ? 'a' + rng() % 26 : rng());
+            vector_line.len = uint8_t(len);
+            byte_line = vector_line;
+            const Line before = vector_line;
+            normalise(vector_line);
+            scan_bytes::normalise(byte_line, 0, 0);
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(vector_line.ch), vector_line.len),
+                      std::string(reinterpret_cast<char*>(byte_line.ch), byte_line.len))
+                << "length " << len << ": " << testing::PrintToString(std::string(reinterpret_cast<const char*>(before.ch), len));
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(vector_line.ch + len), TEXT_LINE_MAX - len),
+                      std::string(reinterpret_cast<const char*>(before.ch + len), TEXT_LINE_MAX - len))
+                << "the bytes beyond a line of " << len;
+        }
+    }
 }
 
 TEST(Scan, CopiesInSpansCarryExactlyTheBytes) {

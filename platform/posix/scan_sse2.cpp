@@ -62,6 +62,45 @@ __m128i first_bytes(int n) {
 // The lines that normalise takes in one pass of a fixed number of blocks.
 constexpr unsigned SHORT_LINE = 2 * BLOCK;
 
+// The positions marked in a block's mask.
+unsigned count(unsigned m) {
+    m = m - (m >> 1 & 0x5555);
+    m = (m & 0x3333) + (m >> 2 & 0x3333);
+    m = (m + (m >> 4)) & 0x0F0F;
+    return (m + (m >> 8)) & 0x1F;
+}
+
+// Moves the bytes of v marked in moving by n places towards the block's
+// start, over what is there; the others stay.
+template <int N>
+__m128i move_down(__m128i v, __m128i moving) {
+    return _mm_or_si128(_mm_andnot_si128(moving, v), _mm_srli_si128(_mm_and_si128(moving, v), N));
+}
+
+// The bytes of v that are not dropped, in their order, at the start of
+// the block; zero after them.  Each byte goes down by the number of
+// dropped bytes before it, in steps of 1, 2, 4 and 8 taken by the bits of
+// that number: a byte that moves in a step never lands on one that stays.
+__m128i pack(__m128i v, __m128i dropped) {
+    __m128i by = _mm_slli_si128(_mm_and_si128(dropped, all(1)), 1);
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 1));
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 2));
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 4));
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 8));
+    v = _mm_andnot_si128(dropped, v);
+    by = _mm_andnot_si128(dropped, by);
+    __m128i moving = eq(_mm_and_si128(by, all(1)), 1);
+    v = move_down<1>(v, moving);
+    by = move_down<1>(by, moving);
+    moving = eq(_mm_and_si128(by, all(2)), 2);
+    v = move_down<2>(v, moving);
+    by = move_down<2>(by, moving);
+    moving = eq(_mm_and_si128(by, all(4)), 4);
+    v = move_down<4>(v, moving);
+    by = move_down<4>(by, moving);
+    return move_down<8>(v, eq(_mm_and_si128(by, all(8)), 8));
+}
+
 // ---- Option marks -----------------------------------------------------------
 
 __m128i pair(__m128i v, __m128i next, uint8_t a, uint8_t b) { return _mm_and_si128(eq(v, a), eq(next, b)); }
@@ -136,34 +175,29 @@ void normalise(Line& s) {
             return;
         }
     }
+    // Block by block, each upper-cased and packed without its blanks to
+    // where the kept bytes have come to, behind the bytes still to read.
     unsigned kept = 0, b = 0;
     for (; b + BLOCK <= len; b += BLOCK) {
-        __m128i v = load(s.ch + b);
-        __m128i up = upper_case(v, all(0xFF));
-        unsigned blanks = marks(eq(v, ' '));
-        if (blanks == 0) {
-            store(s.ch + kept, up);
-            kept += BLOCK;
-            continue;
-        }
-        alignas(BLOCK) uint8_t bytes[BLOCK];
-        store(bytes, up);
-        for (unsigned k = 0; k < BLOCK; ++k) {
-            s.ch[kept] = bytes[k];
-            kept += (blanks >> k & 1) == 0;
-        }
+        __m128i v = load(s.ch + b), up = upper_case(v, all(0xFF)), blank = eq(v, ' ');
+        unsigned blanks = marks(blank);
+        store(s.ch + kept, blanks == 0 ? up : pack(up, blank));
+        kept += BLOCK - count(blanks);
     }
-    // The last bytes, while no blank has been dropped: upper-cased in one
-    // block that stores the bytes beyond the line back as they were.
-    if (b < len && kept == b && b + BLOCK <= TEXT_LINE_MAX) {
-        __m128i v = load(s.ch + b);
-        __m128i inside = first_bytes(int(len - b));
-        if (marks(_mm_and_si128(eq(v, ' '), inside)) == 0) {
-            store(s.ch + b, upper_case(v, inside));
-            return;
-        }
+    if (b == len) {
+        s.len = uint8_t(kept);
+        return;
     }
-    scan_bytes::normalise(s, b, kept);
+    // The last bytes, in one block where the storage holds one from them,
+    // otherwise byte by byte; the bytes beyond the line are stored back
+    // as they were.
+    if (b + BLOCK > TEXT_LINE_MAX) return scan_bytes::normalise(s, b, kept);
+    __m128i v = load(s.ch + b), inside = first_bytes(int(len - b));
+    __m128i dropped = _mm_or_si128(eq(v, ' '), _mm_andnot_si128(inside, all(0xFF)));
+    unsigned stays = BLOCK - count(marks(dropped));
+    __m128i packed = pack(upper_case(v, inside), dropped), there = load(s.ch + kept), mine = first_bytes(int(stays));
+    store(s.ch + kept, _mm_or_si128(_mm_and_si128(mine, packed), _mm_andnot_si128(mine, there)));
+    s.len = uint8_t(kept + stays);
 }
 
 uint32_t option_marks(const Line& s, unsigned from) {
