@@ -1,7 +1,8 @@
 // The byte loops that run once per byte of a file: line ends in a read
 // buffer, copies of lines, leading blanks, the normalised copy of a line,
-// and the places where the installer's option scan looks closer.  One
-// implementation per processor, chosen at link time: a vector one where
+// the places where the installer's option scan looks closer, and a search
+// for pairs of bytes.  One implementation per processor, chosen at link
+// time: a vector one where
 // every processor of the family has the vector unit, and a portable one
 // byte by byte (the DOS build, and any other processor).
 #pragma once
@@ -22,6 +23,11 @@ constexpr unsigned COPY_SPAN = 64;
 // well, so both places must have that room.  One span holds nearly every
 // line, so a copy takes no decision on its length.
 void copy_spans(uint8_t* to, const uint8_t* from, unsigned len);
+
+// A line with the room after it that copy_spans and find_pair take.
+struct LineWithRoom : Line {
+    uint8_t room[COPY_SPAN];
+};
 
 // How many blanks (20h) the len bytes at p begin with.  Like copy_spans,
 // it may read into the room after them.
@@ -47,3 +53,17 @@ uint32_t option_marks(const Line& s, unsigned from);
 // by the pair's second letter or by a blank, which the copy drops.  Like
 // copy_spans it may read into the room after them.
 bool may_mark(const uint8_t* p, unsigned len);
+
+// Two bytes that find_pair looks for, the second directly after the
+// first.  A letter (a-z, A-Z) matches in either case, any other byte only
+// itself.
+struct BytePair {
+    uint8_t first, second;
+};
+
+// The first position in [p, end) where one of the n pairs begins with both
+// of its bytes inside [p, end); end where none does.  Like copy_spans, it
+// may read up to COPY_SPAN bytes after end, so that room must be there.
+// Fastest where the pairs are constants that the compiler sees, from a
+// caller that is the only one.
+const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n);

@@ -15,3 +15,7 @@ void normalise(Line& s) { scan_bytes::normalise(s, 0, 0); }
 uint32_t option_marks(const Line& s, unsigned from) { return scan_bytes::option_marks(s, from); }
 
 bool may_mark(const uint8_t* p, unsigned len) { return scan_bytes::may_mark(p, len); }
+
+const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    return scan_bytes::find_pair(p, end, pairs, n);
+}

@@ -58,4 +58,15 @@ inline bool may_mark(const uint8_t* p, unsigned len) {
     return false;
 }
 
+// The byte b as find_pair matches it against want: a letter in either
+// case, any other byte only itself.
+inline bool matches(uint8_t b, uint8_t want) { return upper_case(b) == upper_case(want); }
+
+inline const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    for (; end - p > 1; ++p)
+        for (unsigned k = 0; k < n; ++k)
+            if (matches(p[0], pairs[k].first) && matches(p[1], pairs[k].second)) return p;
+    return end;
+}
+
 }  // namespace scan_bytes

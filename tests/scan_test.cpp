@@ -1,13 +1,15 @@
 // The byte loops of the platform as the build links them (the vector ones
 // on x86-64) against the same loops one byte at a time, on every length
 // and offset: line ends in bytes that end right before an unreadable page,
-// and the option marks and leading blanks of lines followed by stale bytes;
+// and pairs in bytes whose room after them ends there; the option marks
+// and leading blanks of lines followed by stale bytes;
 // normalising over stale bytes that must stay; and the quick look for
 // marks against the normalised copy's marks.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -52,6 +54,71 @@ TEST(Scan, LineEndsAtEveryLengthAndPlaceUpToTheEndOfReadableMemory) {
             ASSERT_EQ(find_line_end(p, p + len), scan_bytes::find_line_end(p, p + len)) << "length " << len << ", end at " << at;
         }
     }
+}
+
+// ---- Pairs -------------------------------------------------------------------
+
+// Pairs of letters (sought in either case), of a letter and a blank, of a
+// letter and a byte that differs from it only in the case bit (which
+// must not match it), and of two bytes that are no letters.
+const BytePair PAIRS[] = {{'I', 'B'}, {'r', 'a'}, {'B', 'i'}, {'G', ' '}, {'M', 0x0F}, {'[', '{'}, {0x00, 0xE9}};
+constexpr unsigned NPAIRS = sizeof PAIRS / sizeof PAIRS[0];
+
+// Bytes of the pairs in both cases, their neighbours, blanks, the bytes
+// that only the case bit tells from them, and any byte at all.
+uint8_t pair_byte(std::mt19937& rng) {
+    static const char NEAR[] = "IBRAGMibragm  {[;\x7b\x5b\x6b\x4b\x0f\x2f\xe9\xc9";
+    switch (rng() % 4) {
+    case 0: return uint8_t(NEAR[rng() % (sizeof NEAR - 1)]);
+    case 1: return uint8_t(PAIRS[rng() % NPAIRS].first);
+    case 2: return uint8_t(PAIRS[rng() % NPAIRS].second);
+    default: return uint8_t(rng());
+    }
+}
+
+TEST(Scan, PairsAtEveryLengthAndStartUpToTheEndOfTheRoom) {
+    // The search may read the room after the bytes, but no further.
+    FencedBytes mem(512);
+    std::mt19937 rng(5);
+    for (unsigned len = 0; len <= 300; ++len) {
+        uint8_t* p = mem.end() - COPY_SPAN - len;
+        for (int round = 0; round < 200; ++round) {
+            for (uint8_t* b = p; b < mem.end(); ++b) *b = pair_byte(rng);
+            // Now and then no pair at all before some place, so that
+            // every position of a block is where the first one begins.
+            unsigned from = len == 0 ? 0 : unsigned(rng() % (len + 1));
+            if (round % 4 == 0)
+                for (unsigned i = from; i < len; ++i) p[i] = 'x';
+            for (unsigned n : {1u, NPAIRS})
+                ASSERT_EQ(find_pair(p + from, p + len, PAIRS, n), scan_bytes::find_pair(p + from, p + len, PAIRS, n))
+                    << "length " << len << ", from " << from << ", pairs " << n << ": "
+                    << testing::PrintToString(std::string(reinterpret_cast<char*>(p), len));
+        }
+    }
+}
+
+TEST(Scan, PairsMatchLettersInEitherCaseAndOtherBytesExactly) {
+    struct Case {
+        const char* bytes;
+        int at;  // -1: none
+    };
+    const BytePair LETTERS[] = {{'R', 'a'}};
+    const BytePair BLANK[] = {{'g', ' '}};
+    const BytePair BRACKETS[] = {{'[', '{'}};
+    const Case CASES[] = {{"xxRA", 2}, {"xxra", 2}, {"xxrA", 2}, {"xRxa", -1}, {"xr", -1}};
+    for (const Case& c : CASES) {
+        const std::string room = std::string(c.bytes) + std::string(COPY_SPAN, 'x');
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(room.data());
+        const uint8_t* end = p + strlen(c.bytes);
+        EXPECT_EQ(find_pair(p, end, LETTERS, 1), c.at < 0 ? end : p + c.at) << c.bytes;
+    }
+    // Only the blank itself, not 00h, which differs from it in the case
+    // bit alone; and brackets are no letters: "{" is no "[" in another case.
+    const std::string room = std::string("G\0G G", 5) + "[[{{" + std::string(COPY_SPAN, 'x');
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(room.data());
+    EXPECT_EQ(find_pair(p, p + 5, BLANK, 1), p + 2);
+    EXPECT_EQ(find_pair(p + 5, p + 9, BRACKETS, 1), p + 6);
+    EXPECT_EQ(find_pair(p + 6, p + 7, BRACKETS, 1), p + 7) << "a pair needs both of its bytes inside";
 }
 
 TEST(Scan, OptionMarksOfEveryLengthAndStartOverStaleBytes) {

@@ -1,8 +1,9 @@
 // The byte loops 16 bytes at a time with SSE2, which every x86-64
 // processor has: each block is compared with every byte sought at once,
 // and the hits are taken from the block's mask.  A block may read bytes
-// beyond a line, in its storage or in the room after it, as scan.h allows;
-// only copy_spans writes beyond it, into the room its caller gives.
+// beyond a line, in its storage or in the room after it, as scan.h allows
+// (find_line_end reads nothing outside its bytes); only copy_spans writes
+// beyond it, into the room its caller gives.
 #include "scan.h"
 
 #include <emmintrin.h>
@@ -99,6 +100,28 @@ __m128i pack(__m128i v, __m128i dropped) {
     v = move_down<4>(v, moving);
     by = move_down<4>(by, moving);
     return move_down<8>(v, eq(_mm_and_si128(by, all(8)), 8));
+}
+
+// ---- Searches ---------------------------------------------------------------
+
+// Where the bytes of v match want as find_pair matches them: a letter in
+// either case (with the case bit set on both sides, only its two cases
+// meet), any other byte only itself.
+__m128i matching(__m128i v, __m128i v_case_bit_set, uint8_t want) {
+    return is_letter(want) ? eq(v_case_bit_set, uint8_t(want | CASE_BIT)) : eq(v, want);
+}
+
+// The positions of the block at p where one of the pairs begins; reads
+// the 17 bytes from p.
+unsigned pair_starts(const uint8_t* p, const BytePair* pairs, unsigned n) {
+    const __m128i v = load(p), next = load(p + 1);
+    const __m128i v_up = _mm_or_si128(v, all(CASE_BIT)), next_up = _mm_or_si128(next, all(CASE_BIT));
+    __m128i hits = _mm_setzero_si128();
+    // Unrolled, so that pairs that are constants become constant compares.
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < n; ++k)
+        hits = _mm_or_si128(hits, _mm_and_si128(matching(v, v_up, pairs[k].first), matching(next, next_up, pairs[k].second)));
+    return marks(hits);
 }
 
 // ---- Option marks -----------------------------------------------------------
@@ -227,4 +250,19 @@ bool may_mark(const uint8_t* p, unsigned len) {
         if (marks(pairs) & first_positions(len - i - 1)) return true;
     }
     return false;
+}
+
+const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    static_assert(COPY_SPAN >= BLOCK + 1, "a block and the byte after it fit in the room");
+    // A pair that begins at end - 1 or later does not lie inside [p, end).
+    if (end - p < 2) return end;
+    const uint8_t* const last = end - 1;
+    for (;; p += BLOCK) {
+        unsigned m = pair_starts(p, pairs, n);
+        if (last - p <= ptrdiff_t(BLOCK)) {
+            m &= (1u << unsigned(last - p)) - 1;
+            return m != 0 ? p + __builtin_ctz(m) : end;
+        }
+        if (m != 0) return p + __builtin_ctz(m);
+    }
 }
