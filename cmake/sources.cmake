@@ -41,7 +41,7 @@ set(DOS_TEXT_BUFFER_SIZE 2048)
 # ---- Programs ---------------------------------------------------------------
 
 # Each program is a core, which the tests link, and a main.
-set(INSTALL_SOURCES install/install.cpp install/replace.cpp)
+set(INSTALL_SOURCES install/install.cpp install/convert.cpp install/prefilter.cpp install/replace.cpp)
 set(INSTALL_MAIN install/main.cpp)
 set(WAYFARER_SOURCES wayfarer/wayfarer.cpp)
 set(WAYFARER_MAIN wayfarer/main.cpp)

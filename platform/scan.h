@@ -1,8 +1,8 @@
 // The byte loops that run once per byte of a file: line ends in a read
-// buffer, copies of lines, leading blanks, the normalised copy of a line,
-// the places where the installer's option scan looks closer, and a search
-// for pairs of bytes.  One implementation per processor, chosen at link
-// time: a vector one where
+// buffer, copies of lines, the normalised copy of a line, and the search
+// for pairs of bytes.  Generic services on bytes: what the bytes mean to
+// a program (which words it looks for) is the caller's.  One
+// implementation per processor, chosen at link time: a vector one where
 // every processor of the family has the vector unit, and a portable one
 // byte by byte (the DOS build, and any other processor).
 #pragma once
@@ -29,30 +29,9 @@ struct LineWithRoom : Line {
     uint8_t room[COPY_SPAN];
 };
 
-// How many blanks (20h) the len bytes at p begin with.  Like copy_spans,
-// it may read into the room after them.
-unsigned leading_blanks(const uint8_t* p, unsigned len);
-
 // Letters a-z upper-cased, every blank (20h) removed, in place.  Changes
 // nothing beyond the line's length.
 void normalise(Line& s);
-
-// The positions that option_marks reports at once.
-constexpr unsigned OPTION_MARK_SPAN = 32;
-
-// Bit k set where position from + k of the normalised line s begins one of
-// the pairs "IB", "RA" and "BI" (the first bytes of the option names
-// IBMGRAPHICS, RAWIO and BIOS) or "GR", "MO" and "OB" (of the symbol words
-// GRAPHICS:, MONSTERS and OBJECTS), both bytes within the line.  Most
-// option lines name none of them, and so have no mark at all.
-uint32_t option_marks(const Line& s, unsigned from);
-
-// Whether the len bytes at p, a line or the rest of one as read, may give
-// option_marks a mark in their normalised copy.  False only where none
-// can: no byte of them, in either case, begins one of the pairs followed
-// by the pair's second letter or by a blank, which the copy drops.  Like
-// copy_spans it may read into the room after them.
-bool may_mark(const uint8_t* p, unsigned len);
 
 // Two bytes that find_pair looks for, the second directly after the
 // first.  A letter (a-z, A-Z) matches in either case, any other byte only

@@ -1,10 +1,8 @@
 // The byte loops of the platform as the build links them (the vector ones
 // on x86-64) against the same loops one byte at a time, on every length
-// and offset: line ends in bytes that end right before an unreadable page,
-// and pairs in bytes whose room after them ends there; the option marks
-// and leading blanks of lines followed by stale bytes;
-// normalising over stale bytes that must stay; and the quick look for
-// marks against the normalised copy's marks.
+// and offset: line ends and pairs in bytes that end right before an
+// unreadable page (or its room before it, where the loop may read it),
+// normalising over stale bytes that must stay, and copies in spans.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -119,78 +117,6 @@ TEST(Scan, PairsMatchLettersInEitherCaseAndOtherBytesExactly) {
     EXPECT_EQ(find_pair(p, p + 5, BLANK, 1), p + 2);
     EXPECT_EQ(find_pair(p + 5, p + 9, BRACKETS, 1), p + 6);
     EXPECT_EQ(find_pair(p + 6, p + 7, BRACKETS, 1), p + 7) << "a pair needs both of its bytes inside";
-}
-
-TEST(Scan, OptionMarksOfEveryLengthAndStartOverStaleBytes) {
-    // Letters of the pairs and their neighbours, so that pairs and near
-    // pairs occur everywhere, the storage beyond the line included.
-    const char LETTERS[] = "IBRAGMOSX,=!";
-    std::mt19937 rng(5);
-    Line s;
-    for (int round = 0; round < 20000; ++round) {
-        for (uint8_t& b : s.ch) b = uint8_t(LETTERS[rng() % (sizeof LETTERS - 1)]);
-        s.len = uint8_t(rng() % (TEXT_LINE_MAX + 1));
-        for (unsigned from = 0; from < s.len; from += 1 + rng() % OPTION_MARK_SPAN)
-            ASSERT_EQ(option_marks(s, from), scan_bytes::option_marks(s, from))
-                << "length " << int(s.len) << ", from " << from << ": " << std::string(reinterpret_cast<char*>(s.ch), s.len);
-    }
-}
-
-TEST(Scan, LeadingBlanksOfEveryLengthWhateverFollowsTheLine) {
-    uint8_t bytes[TEXT_LINE_MAX + COPY_SPAN];
-    for (unsigned len = 0; len <= TEXT_LINE_MAX; ++len) {
-        for (unsigned blanks = 0; blanks <= len; ++blanks) {
-            // Blanks, then one byte that is not, then blanks again to the
-            // end of the room: only the line's own bytes may count.
-            for (uint8_t& b : bytes) b = ' ';
-            if (blanks < len) bytes[blanks] = 'x';
-            ASSERT_EQ(leading_blanks(bytes, len), scan_bytes::leading_blanks(bytes, 0, len))
-                << "length " << len << ", blanks " << blanks;
-        }
-    }
-}
-
-// Lines of the pairs' letters in either case, blanks and their
-// neighbours, with the same kind of bytes in the room after them.
-std::string pair_letters_line(std::mt19937& rng, size_t len) {
-    const char LETTERS[] = "IBRAGMOibragmo  SX,=!";
-    std::string s(len + COPY_SPAN, ' ');
-    for (char& c : s) c = LETTERS[rng() % (sizeof LETTERS - 1)];
-    return s;
-}
-
-TEST(Scan, MayMarkAsTheBytesSayOverStaleBytes) {
-    std::mt19937 rng(3);
-    for (int round = 0; round < 20000; ++round) {
-        size_t len = rng() % (TEXT_LINE_MAX + 1);
-        std::string s = pair_letters_line(rng, len);
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
-        ASSERT_EQ(may_mark(p, unsigned(len)), scan_bytes::may_mark(p, unsigned(len))) << s.substr(0, len);
-    }
-}
-
-TEST(Scan, MayMarkWhereverTheNormalisedCopyHasAMark) {
-    // Short lines, so that many have no mark at all.
-    std::mt19937 rng(9);
-    int marked = 0, unmarked = 0;
-    for (int round = 0; round < 50000; ++round) {
-        size_t len = rng() % 12;
-        std::string raw = pair_letters_line(rng, len);
-        Line s{};
-        s.len = uint8_t(len);
-        raw.copy(reinterpret_cast<char*>(s.ch), len);
-        scan_bytes::normalise(s, 0, 0);
-        bool has_mark = false;
-        for (unsigned from = 0; from < s.len; from += OPTION_MARK_SPAN) has_mark |= scan_bytes::option_marks(s, from) != 0;
-        bool may = may_mark(reinterpret_cast<const uint8_t*>(raw.data()), unsigned(len));
-        if (has_mark) {
-            ASSERT_TRUE(may) << raw.substr(0, len);
-        }
-        (may ? marked : unmarked) += 1;
-    }
-    // The look is worth taking only where it often says no.
-    EXPECT_GT(unmarked, 10000);
-    EXPECT_GT(marked, 10000);
 }
 
 // ---- Normalising ---------------------------------------------------------------

@@ -1,9 +1,9 @@
 // The byte loops 16 bytes at a time with SSE2, which every x86-64
 // processor has: each block is compared with every byte sought at once,
-// and the hits are taken from the block's mask.  A block may read bytes
-// beyond a line, in its storage or in the room after it, as scan.h allows
-// (find_line_end reads nothing outside its bytes); only copy_spans writes
-// beyond it, into the room its caller gives.
+// and the hits are taken from the block's mask.  As scan.h allows,
+// normalise reads bytes beyond a line in its storage, copy_spans reads
+// and writes the room after a line, and find_pair reads there;
+// find_line_end reads nothing outside its bytes.
 #include "scan.h"
 
 #include <emmintrin.h>
@@ -24,14 +24,6 @@ void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(
 __m128i all(uint8_t b) { return _mm_set1_epi8(char(b)); }
 __m128i eq(__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, all(b)); }
 unsigned marks(__m128i hits) { return unsigned(_mm_movemask_epi8(hits)); }
-
-constexpr unsigned MASK_BITS = 32;
-
-// The mask of the first n positions (all 32 from n = 32 on).
-uint32_t first_positions(unsigned n) {
-    unsigned k = n < MASK_BITS ? n : MASK_BITS;
-    return uint32_t((uint64_t(1) << k) - 1);
-}
 
 // ---- Line ends ----------------------------------------------------------
 
@@ -124,18 +116,6 @@ unsigned pair_starts(const uint8_t* p, const BytePair* pairs, unsigned n) {
     return marks(hits);
 }
 
-// ---- Option marks -----------------------------------------------------------
-
-__m128i pair(__m128i v, __m128i next, uint8_t a, uint8_t b) { return _mm_and_si128(eq(v, a), eq(next, b)); }
-
-// The first bytes of the pairs that start in the block at p.
-uint32_t block_marks(const uint8_t* p) {
-    __m128i v = load(p), next = load(p + 1);
-    __m128i names = _mm_or_si128(_mm_or_si128(pair(v, next, 'I', 'B'), pair(v, next, 'R', 'A')), pair(v, next, 'B', 'I'));
-    __m128i words = _mm_or_si128(_mm_or_si128(pair(v, next, 'G', 'R'), pair(v, next, 'M', 'O')), pair(v, next, 'O', 'B'));
-    return marks(_mm_or_si128(names, words));
-}
-
 }  // namespace
 
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
@@ -169,16 +149,6 @@ void copy_spans(uint8_t* to, const uint8_t* from, unsigned len) {
         store(to + i + 3 * BLOCK, d);
         i += COPY_SPAN;
     } while (i < len);
-}
-
-unsigned leading_blanks(const uint8_t* p, unsigned len) {
-    // Nearly every line has its first byte that is not a blank in the
-    // first block, bytes beyond the line or not.
-    if (unsigned kept = ~marks(eq(load(p), ' ')) & 0xFFFF) {
-        unsigned first = unsigned(__builtin_ctz(kept));
-        return first < len ? first : len;
-    }
-    return len <= BLOCK ? len : scan_bytes::leading_blanks(p, BLOCK, len);
 }
 
 void normalise(Line& s) {
@@ -221,35 +191,6 @@ void normalise(Line& s) {
     __m128i packed = pack(upper_case(v, inside), dropped), there = load(s.ch + kept), mine = first_bytes(int(stays));
     store(s.ch + kept, _mm_or_si128(_mm_and_si128(mine, packed), _mm_andnot_si128(mine, there)));
     s.len = uint8_t(kept + stays);
-}
-
-uint32_t option_marks(const Line& s, unsigned from) {
-    // Two blocks and the byte after them must lie in the storage.
-    if (from + 2 * BLOCK + 1 > TEXT_LINE_MAX) return scan_bytes::option_marks(s, from);
-    // A pair needs its second byte within the line too.
-    unsigned pairs_inside = s.len - from - 1;
-    uint32_t pairs = block_marks(s.ch + from);
-    if (pairs_inside > BLOCK) pairs |= block_marks(s.ch + from + BLOCK) << BLOCK;
-    return pairs & first_positions(pairs_inside);
-}
-
-bool may_mark(const uint8_t* p, unsigned len) {
-    const __m128i case_bit = all(CASE_BIT);
-    for (unsigned i = 0; i + 1 < len; i += BLOCK) {
-        // Letters in lower case; other bytes may change, but none of them
-        // becomes one of these letters.
-        __m128i v = _mm_or_si128(load(p + i), case_bit);
-        __m128i after = load(p + i + 1);
-        __m128i next = _mm_or_si128(after, case_bit);
-        __m128i i_ = eq(v, 'i'), r = eq(v, 'r'), b = eq(v, 'b'), g = eq(v, 'g'), m = eq(v, 'm'), o = eq(v, 'o');
-        __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_or_si128(i_, o), eq(next, 'b')), _mm_and_si128(r, eq(next, 'a')));
-        pairs = _mm_or_si128(pairs, _mm_or_si128(_mm_and_si128(b, eq(next, 'i')), _mm_and_si128(g, eq(next, 'r'))));
-        pairs = _mm_or_si128(pairs, _mm_and_si128(m, eq(next, 'o')));
-        __m128i begins = _mm_or_si128(_mm_or_si128(_mm_or_si128(i_, r), _mm_or_si128(b, g)), _mm_or_si128(m, o));
-        pairs = _mm_or_si128(pairs, _mm_and_si128(begins, eq(after, ' ')));
-        if (marks(pairs) & first_positions(len - i - 1)) return true;
-    }
-    return false;
 }
 
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
