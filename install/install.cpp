@@ -1,7 +1,10 @@
 // INSTALL: adapts a NetHack 3.1 directory to the Glyphix character set.
 // It keeps NETHACK.CNF as NET-CNF.BAK, writes a new NETHACK.CNF without the
 // old display-symbol settings, with rawio, bios and IBMgraphics on and the
-// Glyphix symbol lines at the end, and writes the launcher NH.BAT.
+// Glyphix symbol lines at the end, and writes the launcher NH.BAT.  Here
+// are the dialogue, the files and the lines appended; what becomes of
+// each line of the old configuration is the converter's (convert.h, and
+// its pre-filter in prefilter.h).
 //
 // Nothing here returns an error: every file operation is tested at once,
 // and a failure stops the program with "Runtime error NNN at SSSS:OOOO."
