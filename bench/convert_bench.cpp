@@ -1,12 +1,14 @@
 // The converter against the tools a user could reach for, each figure a
 // ratio measured in this one run: a 64 MiB configuration of realistic lines
-// converted in a tmpfs folder against `dd bs=64K` and against `grep -v`
-// copying the same bytes there; the same on disk against
-// `dd bs=64K conv=fsync`; the installer's peak memory for 1 KiB and for
-// 64 MiB; and its whole run on a 1 KiB configuration against /bin/true.
-// The rounds interleave the programs, and each figure is the median of
-// the rounds' ratios.  The installer runs as shipped, answered "y", with
-// no terminal.
+// converted in a tmpfs folder against `dd bs=64K`, and against `grep -v`
+// and `sed` dropping the GRAPHICS lines of the same bytes there; the same
+// on disk against `dd bs=64K conv=fsync`; the installer's peak memory for
+// 1 KiB and for 64 MiB; and its whole run on a 1 KiB configuration against
+// /bin/true.  The rounds interleave the programs, and each figure is the
+// median of the rounds' ratios.  The installer runs as shipped, answered
+// "y", with no terminal.  With CONVERT_BENCH_KEEP set to a file name, the
+// 64 MiB configuration as the installer converted it is kept there, so
+// that two builds can be compared byte for byte.
 //
 //   convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]
 //   convert_bench --config BYTES FILE   writes such a configuration of at
@@ -169,6 +171,7 @@ Measured tool_once(const Folder& f, std::vector<std::string> argv, bool output_t
 const std::vector<std::string> DD = {"dd", "if=source.cnf", "of=copy.cnf", "bs=64K", "status=none"};
 const std::vector<std::string> DD_FSYNC = {"dd", "if=source.cnf", "of=copy.cnf", "bs=64K", "conv=fsync", "status=none"};
 const std::vector<std::string> GREP = {"grep", "-v", "-i", "^ *GRAPHICS", "source.cnf"};
+const std::vector<std::string> SED = {"sed", "/^ *GRAPHICS/Id", "source.cnf"};
 
 struct Figures {
     double install = 0, other = 0, ratio = 0;
@@ -210,11 +213,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     long peak_big = 0, peak_small = 0;
-    Figures dd, grep, start;
+    Figures dd, grep, sed, start;
     {
         Folder f(tmpfs, BIG_BYTES);
         dd = against(install, f, ROUNDS, [&] { return tool_once(f, DD); }, &peak_big);
         grep = against(install, f, ROUNDS, [&] { return tool_once(f, GREP, true); }, &peak_big);
+        sed = against(install, f, ROUNDS, [&] { return tool_once(f, SED, true); }, &peak_big);
+        if (const char* keep = getenv("CONVERT_BENCH_KEEP"))
+            fs::copy_file(f.dir / "nethack.cnf", keep, fs::copy_options::overwrite_existing);
     }
     {
         Folder f(tmpfs, SMALL_BYTES);
@@ -228,6 +234,8 @@ int main(int argc, char** argv) {
            dd.install, dd.other, ROUNDS);
     printf("install / LC_ALL=C grep -v -i            %5.2f   (%.3f s, %.3f s)\n", grep.ratio, grep.install,
            grep.other);
+    printf("install / LC_ALL=C sed /^ *GRAPHICS/Id   %5.2f   (%.3f s, %.3f s)\n", sed.ratio, sed.install,
+           sed.other);
     printf("peak memory, 1 KiB and 64 MiB            %ld KiB, %ld KiB\n", peak_small, peak_big);
     printf("start-up, 1 KiB: install / /bin/true     %5.2f   (%.0f us, %.0f us; median of %d)\n", start.ratio,
            start.install * 1e6, start.other * 1e6, START_ROUNDS);

@@ -38,15 +38,16 @@ set(DOS_RUNTIME_SOURCES platform/dos/start.S platform/dos/runtime.cpp)
 # How a program ends: its hooked vectors given back, the exit, stdout.
 set(DOS_PROCESS_SOURCES platform/dos/program.cpp platform/dos/vectors.cpp)
 
-# Bytes that a text file reads or writes in one system call.  On DOS the
-# installer's four files all live in the 64 KiB of the .COM.
+# The buffer of each of the installer's two configuration files: the
+# bytes it reads or writes in one system call.  On DOS the files, their
+# buffers and the program all live in the 64 KiB of the .COM.
 set(POSIX_TEXT_BUFFER_SIZE 262144)
 set(DOS_TEXT_BUFFER_SIZE 2048)
 
 # ---- Programs ---------------------------------------------------------------
 
 # Each program is a core, which the tests link, and a main.
-set(INSTALL_SOURCES install/install.cpp install/replace.cpp)
+set(INSTALL_SOURCES install/install.cpp install/convert.cpp install/prefilter.cpp install/replace.cpp)
 set(INSTALL_MAIN install/main.cpp)
 set(INSTALL_POSIX_USAGE install/usage_posix.cpp)
 set(WAYFARER_SOURCES wayfarer/wayfarer.cpp)

@@ -1,7 +1,10 @@
 // INSTALL: adapts a NetHack 3.1 directory to the Glyphix character set.
 // It keeps NETHACK.CNF as NET-CNF.BAK, writes a new NETHACK.CNF without the
 // old display-symbol settings, with rawio, bios and IBMgraphics on and the
-// Glyphix symbol lines at the end, and writes the launcher NH.BAT.
+// Glyphix symbol lines at the end, and writes the launcher NH.BAT.  Here
+// are the dialogue, the files and the lines appended; what becomes of
+// each line of the old configuration is the converter's (convert.h, and
+// its pre-filter in prefilter.h).
 //
 // Nothing here returns an error: every file operation is tested at once,
 // and a failure stops the program with "Runtime error NNN at SSSS:OOOO."
@@ -27,13 +30,13 @@
 #include "install.h"
 
 #include "console.h"
+#include "convert.h"
 #include "letters.h"
 #include "program.h"
 #include "replace.h"
 #include "scan.h"
 #include "sysfile.h"
 #include "textfile.h"
-#include "tuning.h"
 
 // ---- The run-time error stop and the orderly end ----------------------
 
@@ -96,14 +99,16 @@ const Swap SWAP[] = {
 const Transaction INSTALLATION = {NAMES, sizeof NAMES / sizeof NAMES[0], SWAP_UNDER_WAY, SWAP,
                                   sizeof SWAP / sizeof SWAP[0]};
 
-uint8_t C;          // the answer, upper-cased
-LineView T;         // the line as read: what is written
-Line S;             // its normalised copy: what the option scan reads
-bool RAWIO, BIOS, IBM;          // the options so far leave these on
-bool CONTO, CONTG, CONTM;       // the statement continues on the next line
+uint8_t C;              // the answer, upper-cased
+LineView T;             // the line as read: what is written
+LineWithRoom S;         // its normalised copy: what the rules read
+Conversion conversion;  // what the lines so far leave: the option flags and the continuation
 
-TextFile F;         // the old configuration
-TextFile G;         // the new configuration
+// The configuration files take the platform's large buffer.
+ReadBuffer<TEXT_BUFFER_SIZE> OLD_CONFIG_BUFFER;
+WriteBuffer<TEXT_BUFFER_SIZE> NEW_CONFIG_BUFFER;
+TextFile F(OLD_CONFIG_BUFFER);  // the old configuration
+TextFile G(NEW_CONFIG_BUFFER);  // the new configuration
 
 // ---- The Glyphix symbol lines ------------------------------------------
 
@@ -129,173 +134,6 @@ const char OBJECTS_LINE[] =
 static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
 static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
 static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
-
-// ---- Tests on the line as read ---------------------------------------------
-
-// Each gives what the test on the normalised copy would give, from the
-// bytes as read, skipping blanks and upper-casing on the way.
-
-// The normalised copy begins with p; its first byte is t.ch[from].
-template <unsigned N>
-bool begins_with(const LineView& t, unsigned from, const char (&p)[N]) {
-    for (unsigned k = 0, i = from; k < N - 1; ++k, ++i) {
-        while (i < t.len && t.ch[i] == ' ') ++i;
-        if (i == t.len || upper_case(t.ch[i]) != uint8_t(p[k])) return false;
-    }
-    return true;
-}
-
-bool is_continued(const LineView& t) {
-    unsigned i = t.len;
-    while (i > 0 && t.ch[i - 1] == ' ') --i;
-    return i > 0 && t.ch[i - 1] == '\\';
-}
-
-// ---- The option scan on the normalised copy ----------------------------------
-
-template <unsigned N>
-bool matches_at(const Line& s, unsigned at, const char (&p)[N]) {
-    return at + (N - 1) <= s.len && __builtin_memcmp(s.ch + at, p, N - 1) == 0;
-}
-
-// What an option line says.  An option counts where its name follows a
-// comma or directly follows "OPTIONS=", and its negation where "!" stands
-// between them; a symbol option is "GRAPHICS:", "MONSTERS" or "OBJECTS"
-// anywhere.  One pass over the line finds all of these.
-enum Option : uint8_t { OPT_IBMGRAPHICS, OPT_RAWIO, OPT_BIOS, OPTIONS_SCANNED };
-
-struct OptionLine {
-    bool set[OPTIONS_SCANNED];
-    bool negated[OPTIONS_SCANNED];
-    bool symbol_option;
-};
-
-const char OPTIONS_WORD[] = "OPTIONS";
-constexpr unsigned OPTIONS_WORD_LEN = sizeof OPTIONS_WORD - 1;
-
-// Where the normalised copy of t goes on after an OPTIONS at its start,
-// for a line whose byte first is the first of that word, in either case
-// and with no blank inside it; 0 for any other line.  A letter with its
-// case bit set is the lower-case letter, whichever case it had.
-unsigned after_options_word(const LineView& t, unsigned first) {
-    static const char LOWER[] = "options";
-    static_assert(sizeof LOWER == sizeof OPTIONS_WORD, "the same word");
-    if (first + OPTIONS_WORD_LEN > t.len) return 0;
-    unsigned differ = 0;
-    for (unsigned k = 0; k < OPTIONS_WORD_LEN; ++k) differ |= (t.ch[first + k] | CASE_BIT) ^ uint8_t(LOWER[k]);
-    return differ == 0 ? first + OPTIONS_WORD_LEN : 0;
-}
-
-// An option name may follow the byte at a: a comma, or the equals sign of
-// "OPTIONS=".
-bool follows_anchor(const Line& s, unsigned a) {
-    return s.ch[a] == ',' ||
-           (s.ch[a] == '=' && a >= OPTIONS_WORD_LEN && matches_at(s, a - OPTIONS_WORD_LEN, OPTIONS_WORD));
-}
-
-// The places that option_marks finds: where one of the three option names
-// or of the symbol words may begin.
-void mark_at(const Line& s, unsigned i, OptionLine& found) {
-    Option name;
-    if (matches_at(s, i, "IBMGRAPHICS")) name = OPT_IBMGRAPHICS;
-    else if (matches_at(s, i, "RAWIO")) name = OPT_RAWIO;
-    else if (matches_at(s, i, "BIOS")) name = OPT_BIOS;
-    else {
-        if (matches_at(s, i, "GRAPHICS:") || matches_at(s, i, "MONSTERS") || matches_at(s, i, "OBJECTS"))
-            found.symbol_option = true;
-        return;
-    }
-    bool negated = i > 0 && s.ch[i - 1] == '!';
-    if (i < 1u + negated || !follows_anchor(s, i - 1 - negated)) return;
-    (negated ? found.negated : found.set)[name] = true;
-}
-
-// The scan starts at from: no option name or symbol word begins before it.
-OptionLine scan_line(const Line& s, unsigned from) {
-    OptionLine found = {};
-    for (unsigned base = from; base < s.len; base += OPTION_MARK_SPAN)
-        for (uint32_t marks = option_marks(s, base); marks != 0; marks &= marks - 1)
-            mark_at(s, base + unsigned(__builtin_ctz(marks)), found);
-    return found;
-}
-
-// Within one line a negation beats a setting; over several lines the last
-// line that names the option decides.
-void SCANOPTIONS(const OptionLine& found) {
-    if (found.set[OPT_IBMGRAPHICS]) IBM = true;
-    if (found.set[OPT_RAWIO]) RAWIO = true;
-    if (found.set[OPT_BIOS]) BIOS = true;
-    if (IBM && found.negated[OPT_IBMGRAPHICS]) IBM = false;
-    if (RAWIO && found.negated[OPT_RAWIO]) RAWIO = false;
-    if (BIOS && found.negated[OPT_BIOS]) BIOS = false;
-}
-
-void COPYLINE() { CHECK(text_write_line(G, T)); }
-
-// S: the normalised copy of T.
-void NORMALISE() {
-    S.len = T.len;
-    // In whole spans where they fit in S; only a line of more than 191
-    // bytes does not.
-    if (T.len + COPY_SPAN <= TEXT_LINE_MAX) copy_spans(S.ch, T.ch, T.len);
-    else __builtin_memcpy(S.ch, T.ch, T.len);
-    MASSAGE(S);
-}
-
-// One line of the old configuration, by the continuation state before it.
-void CONVERTLINE() {
-    unsigned first = leading_blanks(T.ch, T.len);
-    uint8_t lead = first < T.len ? upper_case(T.ch[first]) : 0;
-    if (lead == '#') {
-        // A comment never starts, ends or breaks a continuation.
-        COPYLINE();
-        return;
-    }
-    bool continued = is_continued(T);
-    bool none = !(CONTO | CONTG | CONTM);
-    if (SPEED_PATHS && (CONTO || (none && lead == 'O'))) {
-        // Most option lines name none of the options and symbol words,
-        // as a look at their bytes shows: those say nothing to SCANOPTIONS
-        // and are copied, with no normalised copy made.
-        unsigned from = CONTO ? 0 : after_options_word(T, first);
-        if ((CONTO || from != 0) && !may_mark(T.ch + from, T.len - from)) {
-            COPYLINE();
-            CONTO = continued;
-            CONTG = false;
-            CONTM = false;
-            return;
-        }
-    }
-    // The normalised copy is made for the lines that the option scan
-    // reads, and for those that may start with OPTIONS.
-    bool normalised = CONTO || (none && lead == 'O');
-    if (normalised) NORMALISE();
-    // Where the line begins with OPTIONS, no name or symbol word begins
-    // inside that word: the scan starts after it.
-    bool starts_options = normalised && matches_at(S, 0, OPTIONS_WORD);
-    if (CONTO || starts_options) {
-        OptionLine found = scan_line(S, starts_options ? OPTIONS_WORD_LEN : 0);
-        SCANOPTIONS(found);
-        CONTM = false;
-        if (found.symbol_option) {
-            CONTO = false;
-            CONTG = continued;
-        } else {
-            COPYLINE();
-            CONTO = continued;
-            CONTG = false;
-        }
-    } else if (CONTG || (none && lead == 'G' && begins_with(T, first, "GRAPHICS="))) {
-        CONTO = false;
-        CONTM = false;
-        CONTG = continued;
-    } else {
-        COPYLINE();
-        CONTO = false;
-        CONTG = false;
-        CONTM = continued;
-    }
-}
 
 }  // namespace
 
@@ -325,16 +163,15 @@ void UPDATECNF() {
     CHECK(text_open_read(F));
     replace_create(G, NETHACK_NEW);
     CHECK(text_copy_access(G, F));
-    IBM = RAWIO = BIOS = false;
-    CONTO = CONTG = CONTM = false;
+    conversion = NEW_CONVERSION;
     write_line("Scanning nethack.cnf file...");
     while (!text_at_end(F)) {
         CHECK(text_read_line(F, T));
-        CONVERTLINE();
+        if (CONVERTLINE(conversion, T, S)) CHECK(text_write_line(G, T));
     }
-    if (!RAWIO) CHECK(text_write_line(G, "OPTIONS=rawio"));
-    if (!BIOS) CHECK(text_write_line(G, "OPTIONS=bios"));
-    if (!IBM) CHECK(text_write_line(G, "OPTIONS=IBMgraphics"));
+    if (!conversion.RAWIO) CHECK(text_write_line(G, "OPTIONS=rawio"));
+    if (!conversion.BIOS) CHECK(text_write_line(G, "OPTIONS=bios"));
+    if (!conversion.IBM) CHECK(text_write_line(G, "OPTIONS=IBMgraphics"));
     CHECK(text_write_line(G, GRAPHICS_LINE));
     CHECK(text_write_line(G, MONSTERS_LINE));
     CHECK(text_write_line(G, OBJECTS_LINE));
@@ -343,9 +180,12 @@ void UPDATECNF() {
     write_line("Done converting NETHACK.CNF file.");
 }
 
-// F is WRITEBAT's own file and hides the converter's F.
+// F is WRITEBAT's own file and hides the converter's F.  NH.BAT's 73
+// bytes fit in the smallest buffer, one line and its CR LF: they go to
+// the disk in one write, at the close.
 void WRITEBAT() {
-    static TextFile F;
+    static WriteBuffer<TEXT_LINE_MAX + 2> BATCH_BUFFER;
+    static TextFile F(BATCH_BUFFER);
     write_line("Creating the NH.BAT file...");
     replace_create(F, NH_NEW);
     CHECK(text_default_access(F));

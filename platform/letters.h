@@ -4,8 +4,11 @@
 
 #include <stdint.h>
 
-// a-z to A-Z; every other byte stays as it is.
 // The bit that tells a lower-case ASCII letter from its upper case.
 constexpr uint8_t CASE_BIT = 0x20;
 
+// a-z to A-Z; every other byte stays as it is.
 inline uint8_t upper_case(uint8_t c) { return uint8_t(c - (uint8_t(c - 'a') < 26 ? 'a' - 'A' : 0)); }
+
+// a-z and A-Z.
+inline bool is_letter(uint8_t c) { return uint8_t((c | CASE_BIT) - 'a') < 26; }

@@ -1,6 +1,7 @@
 // The byte loops that run once per byte of a file: line ends in a read
-// buffer, copies of lines, leading blanks, the normalised copy of a line,
-// and the places where the installer's option scan looks closer.  One
+// buffer, copies of lines, the normalised copy of a line, and the search
+// for pairs of bytes.  Generic services on bytes: what the bytes mean to
+// a program (which words it looks for) is the caller's.  One
 // implementation per processor, chosen at link time: a vector one where
 // every processor of the family has the vector unit, and a portable one
 // byte by byte (the DOS build, and any other processor).
@@ -23,27 +24,25 @@ constexpr unsigned COPY_SPAN = 64;
 // line, so a copy takes no decision on its length.
 void copy_spans(uint8_t* to, const uint8_t* from, unsigned len);
 
-// How many blanks (20h) the len bytes at p begin with.  Like copy_spans,
-// it may read into the room after them.
-unsigned leading_blanks(const uint8_t* p, unsigned len);
+// A line with the room after it that copy_spans and find_pair take.
+struct LineWithRoom : Line {
+    uint8_t room[COPY_SPAN];
+};
 
 // Letters a-z upper-cased, every blank (20h) removed, in place.  Changes
 // nothing beyond the line's length.
 void normalise(Line& s);
 
-// The positions that option_marks reports at once.
-constexpr unsigned OPTION_MARK_SPAN = 32;
+// Two bytes that find_pair looks for, the second directly after the
+// first.  A letter (a-z, A-Z) matches in either case, any other byte only
+// itself.
+struct BytePair {
+    uint8_t first, second;
+};
 
-// Bit k set where position from + k of the normalised line s begins one of
-// the pairs "IB", "RA" and "BI" (the first bytes of the option names
-// IBMGRAPHICS, RAWIO and BIOS) or "GR", "MO" and "OB" (of the symbol words
-// GRAPHICS:, MONSTERS and OBJECTS), both bytes within the line.  Most
-// option lines name none of them, and so have no mark at all.
-uint32_t option_marks(const Line& s, unsigned from);
-
-// Whether the len bytes at p, a line or the rest of one as read, may give
-// option_marks a mark in their normalised copy.  False only where none
-// can: no byte of them, in either case, begins one of the pairs followed
-// by the pair's second letter or by a blank, which the copy drops.  Like
-// copy_spans it may read into the room after them.
-bool may_mark(const uint8_t* p, unsigned len);
+// The first position in [p, end) where one of the n pairs begins with both
+// of its bytes inside [p, end); end where none does.  Like copy_spans, it
+// may read up to COPY_SPAN bytes after end, so that room must be there.
+// Fastest where the pairs are constants that the compiler sees, from a
+// caller that is the only one.
+const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n);

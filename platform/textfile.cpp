@@ -1,6 +1,6 @@
-// Text files in DOS form over the system's handle calls.  One reader and
-// one writer for every platform, so the same input gives the same lines
-// everywhere.
+// Text files in DOS form over the system's handle calls, in the storage
+// that each file's owner gives it.  One reader and one writer for every
+// platform, so the same input gives the same lines everywhere.
 #include "textfile.h"
 
 #include "scan.h"
@@ -8,8 +8,6 @@
 namespace {
 
 enum : uint8_t { LF = 0x0A, CR = 0x0D, CTRL_Z = 0x1A };
-
-static_assert(TEXT_BUFFER_SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF fit in the buffer");
 
 // ---- Reading ------------------------------------------------------------
 
@@ -19,7 +17,7 @@ static_assert(TEXT_BUFFER_SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF
 bool refill(TextFile& f) {
     if (f.physical_end || f.pending != IO_OK) return false;
     uint32_t got = 0;
-    IoError e = sys_read(f.handle, f.buf, TEXT_BUFFER_SIZE, got);
+    IoError e = sys_read(f.handle, f.buf, f.size, got);
     f.pos = 0;
     f.fill = 0;
     if (e != IO_OK) {
@@ -58,7 +56,7 @@ IoError flush(TextFile& f) {
 // Room in buf for a line of len bytes and its CR LF.
 IoError make_room(TextFile& f, uint8_t len) {
     if (f.state != FileState::Writing) return IO_ACCESS_DENIED;
-    return f.fill + len + 2 > TEXT_BUFFER_SIZE ? flush(f) : IO_OK;
+    return f.fill + len + 2 > f.size ? flush(f) : IO_OK;
 }
 
 // The line of len bytes just copied to the end of buf gets its CR LF.
@@ -87,6 +85,7 @@ void text_bind(TextFile& f, const char* name) {
 }
 
 IoError text_open_read(TextFile& f) {
+    if (f.edge == nullptr) return IO_ACCESS_DENIED;
     IoError e = sys_open_read(f.name, f.handle);
     if (e == IO_OK) reset_buffer(f, FileState::Reading);
     return e;
@@ -106,7 +105,8 @@ bool text_at_end(TextFile& f) {
 
 IoError text_read_line(TextFile& f, LineView& line) {
     if (f.state != FileState::Reading) {
-        line.ch = f.edge;
+        // No bytes, in the buffer, which has the room after them.
+        line.ch = f.buf;
         line.len = 0;
         return IO_ACCESS_DENIED;
     }

@@ -1,7 +1,9 @@
 // Text files in DOS form: lines of single bytes ended by CR LF, read and
-// written through a buffer held in the file itself.  Every operation gives
-// an error code (ioerror.h); none stops the program.  Names, renames and
-// deletes are the system's calls (sysfile.h).
+// written through a buffer that the file's owner gives it, of the size
+// its job needs.  Every operation gives an error code (ioerror.h); none
+// stops the program.  Names, renames and deletes are the system's calls
+// (sysfile.h); a look whether a file exists needs no text file
+// (sys_probe).
 #pragma once
 
 #include <stdint.h>
@@ -11,29 +13,58 @@
 #include "sysfile.h"
 #include "textline.h"
 
+// The buffer of a file that holds a whole configuration, set for each
+// platform by the build: large where memory is plenty, so that a large
+// file takes few system calls; small on DOS, where a program and all its
+// storage share 64 KiB.
 #ifndef TEXT_BUFFER_SIZE
-#error "the build must set TEXT_BUFFER_SIZE, the bytes a text file buffers (cmake/sources.cmake)"
+#error "the build must set TEXT_BUFFER_SIZE, the bytes a large text file buffers (cmake/sources.cmake)"
 #endif
+
+// The storage of a file that is only written: SIZE bytes that go to the
+// disk in one system call, and a span of room after them, so that a line
+// is copied into it in whole spans.  A whole line and its CR LF must fit.
+template <uint32_t SIZE>
+struct WriteBuffer {
+    static_assert(SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF fit in the buffer");
+    uint8_t bytes[SIZE + COPY_SPAN];
+};
+
+// The storage of a file that is read: its buffer, and the edge, where a
+// line that runs across the buffer's end is gathered, with the same room.
+template <uint32_t SIZE>
+struct ReadBuffer {
+    static_assert(SIZE >= TEXT_LINE_MAX + 2, "a whole line and its CR LF fit in the buffer");
+    uint8_t bytes[SIZE + COPY_SPAN];
+    uint8_t edge[TEXT_LINE_MAX + COPY_SPAN];
+};
 
 enum class FileState : uint8_t { Closed, Reading, Writing };
 
+// A file and the storage it was given for good: the owner keeps both for
+// the program's whole run (fixed storage, no heap).
 struct TextFile {
-    const char* name;     // used unchanged, relative to the current directory
-    FileHandle handle;
-    FileState state;
-    bool physical_end;    // the last read of the file gave no bytes
-    IoError pending;      // a read failure met by the end test, given by the next read
-    uint32_t pos;         // next byte of buf to read
-    uint32_t fill;        // bytes held in buf
-    // A line read across the end of buf, gathered.  Each array has a span
-    // of room at its end, so that any line in it is copied in whole spans.
-    uint8_t edge[TEXT_LINE_MAX + COPY_SPAN];
-    uint8_t buf[TEXT_BUFFER_SIZE + COPY_SPAN];
+    template <uint32_t SIZE>
+    explicit constexpr TextFile(WriteBuffer<SIZE>& b) : buf(b.bytes), size(SIZE), edge(nullptr) {}
+    template <uint32_t SIZE>
+    explicit constexpr TextFile(ReadBuffer<SIZE>& b) : buf(b.bytes), size(SIZE), edge(b.edge) {}
+
+    const char* name = nullptr;    // used unchanged, relative to the current directory
+    FileHandle handle = -1;
+    FileState state = FileState::Closed;
+    bool physical_end = false;     // the last read of the file gave no bytes
+    IoError pending = IO_OK;       // a read failure met by the end test, given by the next read
+    uint32_t pos = 0;              // next byte of buf to read
+    uint32_t fill = 0;             // bytes held in buf
+    uint8_t* const buf;
+    const uint32_t size;           // the bytes of buf that hold the file's bytes
+    uint8_t* const edge;           // none for a file that is only written
 };
 
 // Names the file; opens nothing.
 void text_bind(TextFile& f, const char* name);
-// Read access only; the file is not changed.
+// Read access only; the file is not changed.  A file given no edge is for
+// writing only: it is not opened, and the code is IO_ACCESS_DENIED.
 IoError text_open_read(TextFile& f);
 // Makes a new, empty file of that name; fails when the name is taken, so
 // that nothing is ever written into a file that already exists.
@@ -46,7 +77,8 @@ bool text_at_end(TextFile& f);
 // Ctrl-Z ends the line and the input, and the last line needs no line end.
 // A line that lies wholly in the buffer is handed out where it lies; only
 // one that runs across the buffer's end is gathered into the file's edge.
-// Either way the view has the room after it that copy_spans needs.
+// Either way the view has the room after it that copy_spans needs; so has
+// the empty view of a read that fails.
 IoError text_read_line(TextFile& f, LineView& line);
 // The bytes, then CR LF.  Output reaches the disk at the latest at close.
 IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);

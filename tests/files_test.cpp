@@ -19,12 +19,18 @@ inline void PrintTo(IoError e, std::ostream* os) { *os << int(e); }
 
 namespace {
 
+// The files of these tests take the buffer that the build gives a large
+// file: small in the build of a few hundred bytes, so that every file
+// crosses many refills and flushes.
+ReadBuffer<TEXT_BUFFER_SIZE> read_buffer;
+WriteBuffer<TEXT_BUFFER_SIZE> write_buffer;
+
 class Files : public testing::Test {
 protected:
 
     // Every line of a file, read as the installer reads it.
     static std::vector<std::string> read_lines(const char* name) {
-        static TextFile f;
+        static TextFile f(read_buffer);
         text_bind(f, name);
         EXPECT_EQ(text_open_read(f), IO_OK);
         std::vector<std::string> lines;
@@ -38,7 +44,7 @@ protected:
     }
 
     static IoError create_with(const char* name, const std::vector<std::string>& lines) {
-        static TextFile f;
+        static TextFile f(write_buffer);
         text_bind(f, name);
         IoError e = text_create(f);
         if (e != IO_OK) return e;
@@ -50,7 +56,7 @@ protected:
     }
 
     static IoError open_read(const char* name) {
-        static TextFile f;
+        static TextFile f(read_buffer);
         text_bind(f, name);
         IoError e = text_open_read(f);
         if (e == IO_OK) text_close(f);
@@ -111,6 +117,19 @@ TEST_F(Files, EntriesAreTakenAsThemselves) {
     EXPECT_EQ(e.kind, EntryKind::None);
 }
 
+// A file given the storage of one that is only written has no edge to
+// gather lines in: it is never opened for reading.
+TEST_F(Files, AFileForWritingOnlyIsNotOpenedForReading) {
+    write_file("data.cnf", "OPTIONS=time\r\n");
+    static TextFile f(write_buffer);
+    text_bind(f, "data.cnf");
+    EXPECT_EQ(text_open_read(f), IO_ACCESS_DENIED);
+    static LineView l;
+    EXPECT_EQ(text_read_line(f, l), IO_ACCESS_DENIED);
+    EXPECT_EQ(l.len, 0);
+    EXPECT_EQ(text_close(f), IO_OK) << "nothing to close";
+}
+
 TEST_F(Files, DirectoriesAreNoTextFiles) {
     mkdir("folder", 0755);
     EXPECT_EQ(open_read("folder"), IO_ACCESS_DENIED);
@@ -142,7 +161,7 @@ TEST_F(Files, DiskFullIsAShortWrite) {
     tight.rlim_cur = 10;
     void (*was)(int) = signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &tight);
-    static TextFile f;
+    static TextFile f(write_buffer);
     text_bind(f, "full.cnf");
     IoError created = text_create(f);
     IoError written = text_write_line(f, reinterpret_cast<const uint8_t*>("more than ten bytes"), 19);
@@ -299,7 +318,7 @@ TEST_F(Files, LineEndsSplitAcrossBufferRefills) {
 
 TEST_F(Files, CtrlZEndsTheInputForGood) {
     write_file("z.cnf", std::string("a\r\n\x1a") + "b\r\n");
-    static TextFile f;
+    static TextFile f(read_buffer);
     text_bind(f, "z.cnf");
     ASSERT_EQ(text_open_read(f), IO_OK);
     static LineView l;

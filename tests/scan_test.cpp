@@ -1,12 +1,13 @@
 // The byte loops of the platform as the build links them (the vector ones
 // on x86-64) against the same loops one byte at a time, on every length
-// and offset: line ends in bytes that end right before an unreadable page,
-// and the option marks and leading blanks of lines followed by stale bytes;
-// and the quick look for marks against the normalised copy's marks.
+// and offset: line ends and pairs in bytes that end right before an
+// unreadable page (or its room before it, where the loop may read it),
+// normalising over stale bytes that must stay, and copies in spans.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -53,76 +54,96 @@ TEST(Scan, LineEndsAtEveryLengthAndPlaceUpToTheEndOfReadableMemory) {
     }
 }
 
-TEST(Scan, OptionMarksOfEveryLengthAndStartOverStaleBytes) {
-    // Letters of the pairs and their neighbours, so that pairs and near
-    // pairs occur everywhere, the storage beyond the line included.
-    const char LETTERS[] = "IBRAGMOSX,=!";
+// ---- Pairs -------------------------------------------------------------------
+
+// Pairs of letters (sought in either case), of a letter and a blank, of a
+// letter and a byte that differs from it only in the case bit (which
+// must not match it), and of two bytes that are no letters.
+const BytePair PAIRS[] = {{'I', 'B'}, {'r', 'a'}, {'B', 'i'}, {'G', ' '}, {'M', 0x0F}, {'[', '{'}, {0x00, 0xE9}};
+constexpr unsigned NPAIRS = sizeof PAIRS / sizeof PAIRS[0];
+
+// Bytes of the pairs in both cases, their neighbours, blanks, the bytes
+// that only the case bit tells from them, and any byte at all.
+uint8_t pair_byte(std::mt19937& rng) {
+    static const char NEAR[] = "IBRAGMibragm  {[;\x7b\x5b\x6b\x4b\x0f\x2f\xe9\xc9";
+    switch (rng() % 4) {
+    case 0: return uint8_t(NEAR[rng() % (sizeof NEAR - 1)]);
+    case 1: return uint8_t(PAIRS[rng() % NPAIRS].first);
+    case 2: return uint8_t(PAIRS[rng() % NPAIRS].second);
+    default: return uint8_t(rng());
+    }
+}
+
+TEST(Scan, PairsAtEveryLengthAndStartUpToTheEndOfTheRoom) {
+    // The search may read the room after the bytes, but no further.
+    FencedBytes mem(512);
     std::mt19937 rng(5);
-    Line s;
-    for (int round = 0; round < 20000; ++round) {
-        for (uint8_t& b : s.ch) b = uint8_t(LETTERS[rng() % (sizeof LETTERS - 1)]);
-        s.len = uint8_t(rng() % (TEXT_LINE_MAX + 1));
-        for (unsigned from = 0; from < s.len; from += 1 + rng() % OPTION_MARK_SPAN)
-            ASSERT_EQ(option_marks(s, from), scan_bytes::option_marks(s, from))
-                << "length " << int(s.len) << ", from " << from << ": " << std::string(reinterpret_cast<char*>(s.ch), s.len);
-    }
-}
-
-TEST(Scan, LeadingBlanksOfEveryLengthWhateverFollowsTheLine) {
-    uint8_t bytes[TEXT_LINE_MAX + COPY_SPAN];
-    for (unsigned len = 0; len <= TEXT_LINE_MAX; ++len) {
-        for (unsigned blanks = 0; blanks <= len; ++blanks) {
-            // Blanks, then one byte that is not, then blanks again to the
-            // end of the room: only the line's own bytes may count.
-            for (uint8_t& b : bytes) b = ' ';
-            if (blanks < len) bytes[blanks] = 'x';
-            ASSERT_EQ(leading_blanks(bytes, len), scan_bytes::leading_blanks(bytes, 0, len))
-                << "length " << len << ", blanks " << blanks;
+    for (unsigned len = 0; len <= 300; ++len) {
+        uint8_t* p = mem.end() - COPY_SPAN - len;
+        for (int round = 0; round < 200; ++round) {
+            for (uint8_t* b = p; b < mem.end(); ++b) *b = pair_byte(rng);
+            // Now and then no pair at all before some place, so that
+            // every position of a block is where the first one begins.
+            unsigned from = len == 0 ? 0 : unsigned(rng() % (len + 1));
+            if (round % 4 == 0)
+                for (unsigned i = from; i < len; ++i) p[i] = 'x';
+            for (unsigned n : {1u, NPAIRS})
+                ASSERT_EQ(find_pair(p + from, p + len, PAIRS, n), scan_bytes::find_pair(p + from, p + len, PAIRS, n))
+                    << "length " << len << ", from " << from << ", pairs " << n << ": "
+                    << testing::PrintToString(std::string(reinterpret_cast<char*>(p), len));
         }
     }
 }
 
-// Lines of the pairs' letters in either case, blanks and their
-// neighbours, with the same kind of bytes in the room after them.
-std::string pair_letters_line(std::mt19937& rng, size_t len) {
-    const char LETTERS[] = "IBRAGMOibragmo  SX,=!";
-    std::string s(len + COPY_SPAN, ' ');
-    for (char& c : s) c = LETTERS[rng() % (sizeof LETTERS - 1)];
-    return s;
-}
-
-TEST(Scan, MayMarkAsTheBytesSayOverStaleBytes) {
-    std::mt19937 rng(3);
-    for (int round = 0; round < 20000; ++round) {
-        size_t len = rng() % (TEXT_LINE_MAX + 1);
-        std::string s = pair_letters_line(rng, len);
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
-        ASSERT_EQ(may_mark(p, unsigned(len)), scan_bytes::may_mark(p, unsigned(len))) << s.substr(0, len);
+TEST(Scan, PairsMatchLettersInEitherCaseAndOtherBytesExactly) {
+    struct Case {
+        const char* bytes;
+        int at;  // -1: none
+    };
+    const BytePair LETTERS[] = {{'R', 'a'}};
+    const BytePair BLANK[] = {{'g', ' '}};
+    const BytePair BRACKETS[] = {{'[', '{'}};
+    const Case CASES[] = {{"xxRA", 2}, {"xxra", 2}, {"xxrA", 2}, {"xRxa", -1}, {"xr", -1}};
+    for (const Case& c : CASES) {
+        const std::string room = std::string(c.bytes) + std::string(COPY_SPAN, 'x');
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(room.data());
+        const uint8_t* end = p + strlen(c.bytes);
+        EXPECT_EQ(find_pair(p, end, LETTERS, 1), c.at < 0 ? end : p + c.at) << c.bytes;
     }
+    // Only the blank itself, not 00h, which differs from it in the case
+    // bit alone; and brackets are no letters: "{" is no "[" in another case.
+    const std::string room = std::string("G\0G G", 5) + "[[{{" + std::string(COPY_SPAN, 'x');
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(room.data());
+    EXPECT_EQ(find_pair(p, p + 5, BLANK, 1), p + 2);
+    EXPECT_EQ(find_pair(p + 5, p + 9, BRACKETS, 1), p + 6);
+    EXPECT_EQ(find_pair(p + 6, p + 7, BRACKETS, 1), p + 7) << "a pair needs both of its bytes inside";
 }
 
-TEST(Scan, MayMarkWhereverTheNormalisedCopyHasAMark) {
-    // Short lines, so that many have no mark at all.
+// ---- Normalising ---------------------------------------------------------------
+
+// Lines of letters, blanks and other bytes in every mix, over storage of
+// stale bytes: the linked normalise gives what the byte loop gives, and
+// changes nothing beyond the line.
+TEST(Scan, NormalisingAsTheByteLoopAtEveryLengthOverStaleBytes) {
     std::mt19937 rng(9);
-    int marked = 0, unmarked = 0;
-    for (int round = 0; round < 50000; ++round) {
-        size_t len = rng() % 12;
-        std::string raw = pair_letters_line(rng, len);
-        Line s{};
-        s.len = uint8_t(len);
-        raw.copy(reinterpret_cast<char*>(s.ch), len);
-        scan_bytes::normalise(s, 0, 0);
-        bool has_mark = false;
-        for (unsigned from = 0; from < s.len; from += OPTION_MARK_SPAN) has_mark |= scan_bytes::option_marks(s, from) != 0;
-        bool may = may_mark(reinterpret_cast<const uint8_t*>(raw.data()), unsigned(len));
-        if (has_mark) {
-            ASSERT_TRUE(may) << raw.substr(0, len);
+    for (unsigned len = 0; len <= TEXT_LINE_MAX; ++len) {
+        for (int round = 0; round < 100; ++round) {
+            Line vector_line, byte_line;
+            const unsigned blanks_in_16 = rng() % 17;
+            for (uint8_t& b : vector_line.ch) b = rng() % 16 < blanks_in_16 ? ' ' : uint8_t(rng() % 3 ? 'a' + rng() % 26 : rng());
+            vector_line.len = uint8_t(len);
+            byte_line = vector_line;
+            const Line before = vector_line;
+            normalise(vector_line);
+            scan_bytes::normalise(byte_line, 0, 0);
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(vector_line.ch), vector_line.len),
+                      std::string(reinterpret_cast<char*>(byte_line.ch), byte_line.len))
+                << "length " << len << ": " << testing::PrintToString(std::string(reinterpret_cast<const char*>(before.ch), len));
+            ASSERT_EQ(std::string(reinterpret_cast<char*>(vector_line.ch + len), TEXT_LINE_MAX - len),
+                      std::string(reinterpret_cast<const char*>(before.ch + len), TEXT_LINE_MAX - len))
+                << "the bytes beyond a line of " << len;
         }
-        (may ? marked : unmarked) += 1;
     }
-    // The look is worth taking only where it often says no.
-    EXPECT_GT(unmarked, 10000);
-    EXPECT_GT(marked, 10000);
 }
 
 TEST(Scan, CopiesInSpansCarryExactlyTheBytes) {

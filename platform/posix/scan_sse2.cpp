@@ -1,8 +1,9 @@
 // The byte loops 16 bytes at a time with SSE2, which every x86-64
 // processor has: each block is compared with every byte sought at once,
-// and the hits are taken from the block's mask.  A block may read bytes
-// beyond a line, in its storage or in the room after it, as scan.h allows;
-// only copy_spans writes beyond it, into the room its caller gives.
+// and the hits are taken from the block's mask.  As scan.h allows,
+// normalise reads bytes beyond a line in its storage, copy_spans reads
+// and writes the room after a line, and find_pair reads there;
+// find_line_end reads nothing outside its bytes.
 #include "scan.h"
 
 #include <emmintrin.h>
@@ -23,14 +24,6 @@ void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(
 __m128i all(uint8_t b) { return _mm_set1_epi8(char(b)); }
 __m128i eq(__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, all(b)); }
 unsigned marks(__m128i hits) { return unsigned(_mm_movemask_epi8(hits)); }
-
-constexpr unsigned MASK_BITS = 32;
-
-// The mask of the first n positions (all 32 from n = 32 on).
-uint32_t first_positions(unsigned n) {
-    unsigned k = n < MASK_BITS ? n : MASK_BITS;
-    return uint32_t((uint64_t(1) << k) - 1);
-}
 
 // ---- Line ends ----------------------------------------------------------
 
@@ -62,16 +55,65 @@ __m128i first_bytes(int n) {
 // The lines that normalise takes in one pass of a fixed number of blocks.
 constexpr unsigned SHORT_LINE = 2 * BLOCK;
 
-// ---- Option marks -----------------------------------------------------------
+// The positions marked in a block's mask.
+unsigned count(unsigned m) {
+    m = m - (m >> 1 & 0x5555);
+    m = (m & 0x3333) + (m >> 2 & 0x3333);
+    m = (m + (m >> 4)) & 0x0F0F;
+    return (m + (m >> 8)) & 0x1F;
+}
 
-__m128i pair(__m128i v, __m128i next, uint8_t a, uint8_t b) { return _mm_and_si128(eq(v, a), eq(next, b)); }
+// Moves the bytes of v marked in moving by n places towards the block's
+// start, over what is there; the others stay.
+template <int N>
+__m128i move_down(__m128i v, __m128i moving) {
+    return _mm_or_si128(_mm_andnot_si128(moving, v), _mm_srli_si128(_mm_and_si128(moving, v), N));
+}
 
-// The first bytes of the pairs that start in the block at p.
-uint32_t block_marks(const uint8_t* p) {
-    __m128i v = load(p), next = load(p + 1);
-    __m128i names = _mm_or_si128(_mm_or_si128(pair(v, next, 'I', 'B'), pair(v, next, 'R', 'A')), pair(v, next, 'B', 'I'));
-    __m128i words = _mm_or_si128(_mm_or_si128(pair(v, next, 'G', 'R'), pair(v, next, 'M', 'O')), pair(v, next, 'O', 'B'));
-    return marks(_mm_or_si128(names, words));
+// The bytes of v that are not dropped, in their order, at the start of
+// the block; zero after them.  Each byte goes down by the number of
+// dropped bytes before it, in steps of 1, 2, 4 and 8 taken by the bits of
+// that number: a byte that moves in a step never lands on one that stays.
+__m128i pack(__m128i v, __m128i dropped) {
+    __m128i by = _mm_slli_si128(_mm_and_si128(dropped, all(1)), 1);
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 1));
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 2));
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 4));
+    by = _mm_add_epi8(by, _mm_slli_si128(by, 8));
+    v = _mm_andnot_si128(dropped, v);
+    by = _mm_andnot_si128(dropped, by);
+    __m128i moving = eq(_mm_and_si128(by, all(1)), 1);
+    v = move_down<1>(v, moving);
+    by = move_down<1>(by, moving);
+    moving = eq(_mm_and_si128(by, all(2)), 2);
+    v = move_down<2>(v, moving);
+    by = move_down<2>(by, moving);
+    moving = eq(_mm_and_si128(by, all(4)), 4);
+    v = move_down<4>(v, moving);
+    by = move_down<4>(by, moving);
+    return move_down<8>(v, eq(_mm_and_si128(by, all(8)), 8));
+}
+
+// ---- Searches ---------------------------------------------------------------
+
+// Where the bytes of v match want as find_pair matches them: a letter in
+// either case (with the case bit set on both sides, only its two cases
+// meet), any other byte only itself.
+__m128i matching(__m128i v, __m128i v_case_bit_set, uint8_t want) {
+    return is_letter(want) ? eq(v_case_bit_set, uint8_t(want | CASE_BIT)) : eq(v, want);
+}
+
+// The positions of the block at p where one of the pairs begins; reads
+// the 17 bytes from p.
+unsigned pair_starts(const uint8_t* p, const BytePair* pairs, unsigned n) {
+    const __m128i v = load(p), next = load(p + 1);
+    const __m128i v_up = _mm_or_si128(v, all(CASE_BIT)), next_up = _mm_or_si128(next, all(CASE_BIT));
+    __m128i hits = _mm_setzero_si128();
+    // Unrolled, so that pairs that are constants become constant compares.
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < n; ++k)
+        hits = _mm_or_si128(hits, _mm_and_si128(matching(v, v_up, pairs[k].first), matching(next, next_up, pairs[k].second)));
+    return marks(hits);
 }
 
 }  // namespace
@@ -109,16 +151,6 @@ void copy_spans(uint8_t* to, const uint8_t* from, unsigned len) {
     } while (i < len);
 }
 
-unsigned leading_blanks(const uint8_t* p, unsigned len) {
-    // Nearly every line has its first byte that is not a blank in the
-    // first block, bytes beyond the line or not.
-    if (unsigned kept = ~marks(eq(load(p), ' ')) & 0xFFFF) {
-        unsigned first = unsigned(__builtin_ctz(kept));
-        return first < len ? first : len;
-    }
-    return len <= BLOCK ? len : scan_bytes::leading_blanks(p, BLOCK, len);
-}
-
 void normalise(Line& s) {
     const unsigned len = s.len;
     if (len <= SHORT_LINE) {
@@ -136,61 +168,42 @@ void normalise(Line& s) {
             return;
         }
     }
+    // Block by block, each upper-cased and packed without its blanks to
+    // where the kept bytes have come to, behind the bytes still to read.
     unsigned kept = 0, b = 0;
     for (; b + BLOCK <= len; b += BLOCK) {
-        __m128i v = load(s.ch + b);
-        __m128i up = upper_case(v, all(0xFF));
-        unsigned blanks = marks(eq(v, ' '));
-        if (blanks == 0) {
-            store(s.ch + kept, up);
-            kept += BLOCK;
-            continue;
-        }
-        alignas(BLOCK) uint8_t bytes[BLOCK];
-        store(bytes, up);
-        for (unsigned k = 0; k < BLOCK; ++k) {
-            s.ch[kept] = bytes[k];
-            kept += (blanks >> k & 1) == 0;
-        }
+        __m128i v = load(s.ch + b), up = upper_case(v, all(0xFF)), blank = eq(v, ' ');
+        unsigned blanks = marks(blank);
+        store(s.ch + kept, blanks == 0 ? up : pack(up, blank));
+        kept += BLOCK - count(blanks);
     }
-    // The last bytes, while no blank has been dropped: upper-cased in one
-    // block that stores the bytes beyond the line back as they were.
-    if (b < len && kept == b && b + BLOCK <= TEXT_LINE_MAX) {
-        __m128i v = load(s.ch + b);
-        __m128i inside = first_bytes(int(len - b));
-        if (marks(_mm_and_si128(eq(v, ' '), inside)) == 0) {
-            store(s.ch + b, upper_case(v, inside));
-            return;
-        }
+    if (b == len) {
+        s.len = uint8_t(kept);
+        return;
     }
-    scan_bytes::normalise(s, b, kept);
+    // The last bytes, in one block where the storage holds one from them,
+    // otherwise byte by byte; the bytes beyond the line are stored back
+    // as they were.
+    if (b + BLOCK > TEXT_LINE_MAX) return scan_bytes::normalise(s, b, kept);
+    __m128i v = load(s.ch + b), inside = first_bytes(int(len - b));
+    __m128i dropped = _mm_or_si128(eq(v, ' '), _mm_andnot_si128(inside, all(0xFF)));
+    unsigned stays = BLOCK - count(marks(dropped));
+    __m128i packed = pack(upper_case(v, inside), dropped), there = load(s.ch + kept), mine = first_bytes(int(stays));
+    store(s.ch + kept, _mm_or_si128(_mm_and_si128(mine, packed), _mm_andnot_si128(mine, there)));
+    s.len = uint8_t(kept + stays);
 }
 
-uint32_t option_marks(const Line& s, unsigned from) {
-    // Two blocks and the byte after them must lie in the storage.
-    if (from + 2 * BLOCK + 1 > TEXT_LINE_MAX) return scan_bytes::option_marks(s, from);
-    // A pair needs its second byte within the line too.
-    unsigned pairs_inside = s.len - from - 1;
-    uint32_t pairs = block_marks(s.ch + from);
-    if (pairs_inside > BLOCK) pairs |= block_marks(s.ch + from + BLOCK) << BLOCK;
-    return pairs & first_positions(pairs_inside);
-}
-
-bool may_mark(const uint8_t* p, unsigned len) {
-    const __m128i case_bit = all(CASE_BIT);
-    for (unsigned i = 0; i + 1 < len; i += BLOCK) {
-        // Letters in lower case; other bytes may change, but none of them
-        // becomes one of these letters.
-        __m128i v = _mm_or_si128(load(p + i), case_bit);
-        __m128i after = load(p + i + 1);
-        __m128i next = _mm_or_si128(after, case_bit);
-        __m128i i_ = eq(v, 'i'), r = eq(v, 'r'), b = eq(v, 'b'), g = eq(v, 'g'), m = eq(v, 'm'), o = eq(v, 'o');
-        __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_or_si128(i_, o), eq(next, 'b')), _mm_and_si128(r, eq(next, 'a')));
-        pairs = _mm_or_si128(pairs, _mm_or_si128(_mm_and_si128(b, eq(next, 'i')), _mm_and_si128(g, eq(next, 'r'))));
-        pairs = _mm_or_si128(pairs, _mm_and_si128(m, eq(next, 'o')));
-        __m128i begins = _mm_or_si128(_mm_or_si128(_mm_or_si128(i_, r), _mm_or_si128(b, g)), _mm_or_si128(m, o));
-        pairs = _mm_or_si128(pairs, _mm_and_si128(begins, eq(after, ' ')));
-        if (marks(pairs) & first_positions(len - i - 1)) return true;
+const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    static_assert(COPY_SPAN >= BLOCK + 1, "a block and the byte after it fit in the room");
+    // A pair that begins at end - 1 or later does not lie inside [p, end).
+    if (end - p < 2) return end;
+    const uint8_t* const last = end - 1;
+    for (;; p += BLOCK) {
+        unsigned m = pair_starts(p, pairs, n);
+        if (last - p <= ptrdiff_t(BLOCK)) {
+            m &= (1u << unsigned(last - p)) - 1;
+            return m != 0 ? p + __builtin_ctz(m) : end;
+        }
+        if (m != 0) return p + __builtin_ctz(m);
     }
-    return false;
 }

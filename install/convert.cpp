@@ -1,0 +1,169 @@
+// The converter's rules of convert.h: the tests on the normalised line,
+// the option scan, and the decision table that takes them row by row;
+// and the search for the places where a word may begin, which the
+// pre-filter (prefilter.cpp) shares.  The files are UPDATECNF's
+// (install.cpp).
+#include "convert.h"
+
+#include "install.h"
+#include "prefilter.h"
+#include "scan.h"
+#include "tuning.h"
+
+namespace {
+
+// ---- Where a word may begin --------------------------------------------------
+
+constexpr unsigned NWORDS = sizeof words::ALL / sizeof words::ALL[0];
+
+// The pairs that find_word_start looks for, each once: every word's
+// first two letters, and every word's first letter followed by a blank.
+struct WordStarts {
+    BytePair pair[2 * NWORDS];
+    unsigned n;
+};
+
+constexpr void add(WordStarts& s, BytePair b) {
+    for (unsigned k = 0; k < s.n; ++k)
+        if (s.pair[k].first == b.first && s.pair[k].second == b.second) return;
+    s.pair[s.n++] = b;
+}
+
+constexpr WordStarts word_starts() {
+    WordStarts s = {};
+    for (Word w : words::ALL) add(s, {uint8_t(w.ch[0]), uint8_t(w.ch[1])});
+    for (Word w : words::ALL) add(s, {uint8_t(w.ch[0]), ' '});
+    return s;
+}
+
+constexpr WordStarts WORD_STARTS = word_starts();
+
+}  // namespace
+
+// One search, with one table of constants, for the pre-filter and the
+// rules alike: the compiler builds it for those constants.
+const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end) {
+    return find_pair(p, end, WORD_STARTS.pair, WORD_STARTS.n);
+}
+
+namespace {
+
+// ---- Looking at the normalised line ------------------------------------------
+
+bool matches_at(const Line& S, unsigned at, Word w) {
+    return at + w.len <= S.len && __builtin_memcmp(S.ch + at, w.ch, w.len) == 0;
+}
+
+bool begins_with(const Line& S, Word w) { return matches_at(S, 0, w); }
+
+// What stands before an option's name: a comma, or this.
+const Word OPTIONS_IS = word("OPTIONS=");
+
+// The next place in S, from from on, where a word begins (its first two
+// letters stand there); S.len where none does.
+unsigned next_word_start(const Line& S, unsigned from) {
+    return unsigned(find_word_start(S.ch + from, S.ch + S.len) - S.ch);
+}
+
+// ---- The tests of the decision table -------------------------------------------
+
+// Blanks in front of the "#" do not matter, since S holds none.
+bool is_comment(const Line& S) { return S.len > 0 && S.ch[0] == '#'; }
+
+// Nothing is required after the word, not even "=".
+bool is_options_start(const Line& S) { return begins_with(S, words::OPTIONS); }
+
+bool is_graphics_start(const Line& S) { return begins_with(S, words::GRAPHICS_STATEMENT); }
+
+// "GRAPHICS:" (the colon counts only after GRAPHICS), "MONSTERS" or
+// "OBJECTS", anywhere.
+bool is_symbol_option(const Line& S) {
+    for (unsigned at = next_word_start(S, 0); at < S.len; at = next_word_start(S, at + 1))
+        if (matches_at(S, at, words::GRAPHICS_COLON) || matches_at(S, at, words::MONSTERS) ||
+            matches_at(S, at, words::OBJECTS))
+            return true;
+    return false;
+}
+
+// Blanks after the backslash do not matter, since S holds none; any other
+// byte after it does.
+bool is_continued(const Line& S) { return S.len > 0 && S.ch[S.len - 1] == '\\'; }
+
+// ---- The option scan ------------------------------------------------------------
+
+// How S names an option: set, where "," or "OPTIONS=" stands right before
+// its name; negated, where one of them stands right before "!" and the
+// name.
+struct Named {
+    bool set, negated;
+};
+
+// Whether "," or "OPTIONS=" ends right before at.
+bool anchored(const Line& S, unsigned at) {
+    return (at >= 1 && S.ch[at - 1] == ',') || (at >= OPTIONS_IS.len && matches_at(S, at - OPTIONS_IS.len, OPTIONS_IS));
+}
+
+// What the option's name at at, if it stands there, tells of it.
+void note(const Line& S, unsigned at, Word name, Named& n) {
+    if (!matches_at(S, at, name)) return;
+    n.set |= anchored(S, at);
+    n.negated |= at >= 1 && S.ch[at - 1] == '!' && anchored(S, at - 1);
+}
+
+// The six tests, in this order: within one line a negation beats a
+// setting; over several lines the last line that names the option
+// decides.  One pass over the places where a word begins tells how S
+// names each option.
+void SCANOPTIONS(Conversion& c, const Line& S) {
+    Named ibm = {}, rawio = {}, bios = {};
+    for (unsigned at = next_word_start(S, 0); at < S.len; at = next_word_start(S, at + 1)) {
+        note(S, at, words::IBMGRAPHICS, ibm);
+        note(S, at, words::RAWIO, rawio);
+        note(S, at, words::BIOS, bios);
+    }
+    if (ibm.set) c.IBM = true;
+    if (rawio.set) c.RAWIO = true;
+    if (bios.set) c.BIOS = true;
+    if (c.IBM && ibm.negated) c.IBM = false;
+    if (c.RAWIO && rawio.negated) c.RAWIO = false;
+    if (c.BIOS && bios.negated) c.BIOS = false;
+}
+
+// S: the normalised copy of T.
+void NORMALISE(LineWithRoom& S, const LineView& T) {
+    S.len = T.len;
+    copy_spans(S.ch, T.ch, T.len);
+    MASSAGE(S);
+}
+
+}  // namespace
+
+// The rows are taken from the top; the first whose condition holds
+// decides.
+bool DECIDE(Conversion& c, const LineWithRoom& S) {
+    // Row 1: a comment never starts, ends or breaks a continuation.
+    if (is_comment(S)) return true;
+    const bool continued = is_continued(S);
+    // Row 2: an option line, or the continuation of one, is scanned for
+    // its options; one that holds a symbol option is dropped.
+    if (c.CONT == CONTO || (c.CONT == NOCONT && is_options_start(S))) {
+        SCANOPTIONS(c, S);
+        const bool copied = !is_symbol_option(S);
+        c.CONT = !continued ? NOCONT : copied ? CONTO : CONTG;
+        return copied;
+    }
+    // Row 3: a GRAPHICS statement, or what a dropped line continues into.
+    if (c.CONT == CONTG || (c.CONT == NOCONT && is_graphics_start(S))) {
+        c.CONT = continued ? CONTG : NOCONT;
+        return false;
+    }
+    // Row 4: anything else, whatever it holds, is copied unscanned.
+    c.CONT = continued ? CONTM : NOCONT;
+    return true;
+}
+
+bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
+    if (SPEED_PATHS && c.CONT == NOCONT && copied_as_read(T)) return true;
+    NORMALISE(S, T);
+    return DECIDE(c, S);
+}

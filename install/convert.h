@@ -1,0 +1,95 @@
+// The converter's rules: what becomes of one line of the old NETHACK.CNF,
+// decided on its normalised copy, and the continuation state and option
+// flags that the lines carry from one to the next.  No file is read or
+// written here: UPDATECNF (install.cpp) reads the lines, writes those that
+// are copied, and appends the missing options and the symbol lines.  The
+// look that lets most lines pass without their normalised copy is the
+// pre-filter (prefilter.h).
+#pragma once
+
+#include <stdint.h>
+
+#include "scan.h"
+#include "textline.h"
+
+// What the last line that was not a comment leaves for the next line.
+enum Continuation : uint8_t {
+    NOCONT,  // it ended a statement: the next line starts a new one
+    CONTO,   // a copied OPTIONS line, or a copied continuation of one, ending in a backslash
+    CONTG,   // a dropped line ending in a backslash
+    CONTM,   // a copied line of any other kind ending in a backslash
+};
+
+// What the lines so far leave.
+struct Conversion {
+    bool RAWIO, BIOS, IBM;  // the option lines so far leave these options on
+    Continuation CONT;
+};
+
+// Before the first line: no option on, no continuation.
+constexpr Conversion NEW_CONVERSION = {false, false, false, NOCONT};
+
+// A word as a normalised line spells it.
+struct Word {
+    const char* ch;
+    uint8_t len;
+};
+
+template <unsigned N>
+constexpr Word word(const char (&text)[N]) {
+    return {text, uint8_t(N - 1)};
+}
+
+// The words of the rules, as a normalised line spells them.
+namespace words {
+// What an option line begins with.
+constexpr Word OPTIONS = word("OPTIONS");
+// The names of the options that the new configuration has on.
+constexpr Word IBMGRAPHICS = word("IBMGRAPHICS");
+constexpr Word RAWIO = word("RAWIO");
+constexpr Word BIOS = word("BIOS");
+// The symbol words.
+constexpr Word GRAPHICS_COLON = word("GRAPHICS:");
+constexpr Word MONSTERS = word("MONSTERS");
+constexpr Word OBJECTS = word("OBJECTS");
+// What a GRAPHICS statement begins with.
+constexpr Word GRAPHICS_STATEMENT = word("GRAPHICS=");
+
+// Every word but OPTIONS, which is only ever looked for at a line's start.
+// The rules look for no other words, and the pre-filter takes its pairs
+// of letters from this list, so that a word added here is seen by both.
+constexpr Word ALL[] = {IBMGRAPHICS, RAWIO, BIOS, GRAPHICS_COLON, MONSTERS, OBJECTS, GRAPHICS_STATEMENT};
+
+// Each word is spelled as a normalised line spells it (no blank, no a-z),
+// and begins with two letters: the pair that the searches look for.
+constexpr bool normalised_from_two_letters(Word w) {
+    if (w.len < 2 || uint8_t(w.ch[0] - 'A') >= 26 || uint8_t(w.ch[1] - 'A') >= 26) return false;
+    for (uint8_t i = 0; i < w.len; ++i)
+        if (w.ch[i] == ' ' || uint8_t(w.ch[i] - 'a') < 26) return false;
+    return true;
+}
+constexpr bool all_normalised_from_two_letters() {
+    for (Word w : ALL)
+        if (!normalised_from_two_letters(w)) return false;
+    return normalised_from_two_letters(OPTIONS);
+}
+static_assert(all_normalised_from_two_letters(), "every word is normalised and begins with two letters");
+}  // namespace words
+
+// The first place in [p, end), a line as read, where its normalised copy
+// may hold the first two letters of a word: a word's first letter, in
+// either case, followed by its second letter, in either case, or by a
+// blank, which the normalised copy drops.  In a normalised line, which
+// holds no blank, each such place begins a word's two letters.  The line
+// has the room after it that find_pair reads (scan.h).
+const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end);
+
+// The decision table for the normalised line S in the state c: true when
+// the line is copied to the new file, false when it is dropped; c is
+// brought up to date.
+bool DECIDE(Conversion& c, const LineWithRoom& S);
+
+// The same for the line T as read: the pre-filter where the platform
+// builds it in, otherwise the normalised copy of T, made in S, and
+// DECIDE.
+bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S);

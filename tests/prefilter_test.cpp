@@ -1,0 +1,133 @@
+// The pre-filter against the rules it stands in for.  On random lines,
+// built to hit the pairs of letters that begin the rules' words, blanks
+// between and around them, both cases, backslashes and comments, and in
+// every continuation state: the conversion of a line with the pre-filter,
+// as the build has it, equals the decision table on the line's normalised
+// copy; and wherever the pre-filter says that a line is copied as read,
+// the table, with no continuation, copies it, leaves the option flags and
+// leaves no continuation.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "convert.h"
+#include "install.h"
+#include "prefilter.h"
+
+namespace {
+
+std::string text_of(Word w) { return std::string(w.ch, w.len); }
+
+// Random lines of the pieces that the rules and the pre-filter look at.
+class RandomLines {
+public:
+    std::string line() {
+        std::string s(rng_() % 4 == 0 ? rng_() % 4 : 0, ' ');
+        switch (rng_() % 5) {
+        case 0: s += in_any_case(text_of(words::OPTIONS) + "="); break;
+        case 1: s += in_any_case(text_of(words::GRAPHICS_STATEMENT)); break;
+        case 2: s += '#'; break;
+        default: break;
+        }
+        for (unsigned n = rng_() % 8; n > 0; --n) s += piece();
+        if (rng_() % 6 == 0) s += '\\';
+        if (rng_() % 5 == 0) s += std::string(1 + rng_() % 3, ' ');
+        return s.substr(0, TEXT_LINE_MAX);
+    }
+
+    std::mt19937& rng() { return rng_; }
+
+private:
+    // A word of the rules, whole, cut short or with blanks in it; a pair of
+    // its letters; an anchor; a blank; or other bytes.
+    std::string piece() {
+        static const char* const OTHERS[] = {",", "!", ",!", "=", ":", " ", "  ", "#", "\\", "time", "x", "\t", "\xe9", "I", "r"};
+        const Word w = rng_() % 7 == 0 ? words::OPTIONS : words::ALL[rng_() % (sizeof words::ALL / sizeof words::ALL[0])];
+        std::string text = text_of(w);
+        switch (rng_() % 6) {
+        case 0: return in_any_case(text);
+        case 1: return in_any_case(text.substr(0, 1 + rng_() % text.size()));
+        case 2: return in_any_case(text.insert(1 + rng_() % (text.size() - 1), std::string(1 + rng_() % 2, ' ')));
+        case 3: return in_any_case(text.substr(0, 2));
+        default: return OTHERS[rng_() % (sizeof OTHERS / sizeof OTHERS[0])];
+        }
+    }
+
+    std::string in_any_case(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z' && rng_() % 2) c = char(c - 'A' + 'a');
+        return s;
+    }
+
+    std::mt19937 rng_{1994};
+};
+
+// The line as a text file hands it out: with the room after it, here
+// full of the pairs' letters, which must not count.
+struct ReadLine {
+    explicit ReadLine(const std::string& s) : bytes(s + std::string(COPY_SPAN, 'R') + "AWIO") {
+        view.ch = reinterpret_cast<const uint8_t*>(bytes.data());
+        view.len = uint8_t(s.size());
+    }
+    std::string bytes;
+    LineView view;
+};
+
+// The rules alone, on the normalised copy.
+bool decided(Conversion& c, const LineView& t) {
+    static LineWithRoom s;
+    s.len = t.len;
+    __builtin_memcpy(s.ch, t.ch, t.len);
+    MASSAGE(s);
+    return DECIDE(c, s);
+}
+
+Conversion random_state(std::mt19937& rng) {
+    return {bool(rng() % 2), bool(rng() % 2), bool(rng() % 2), Continuation(rng() % 4)};
+}
+
+testing::AssertionResult same(const Conversion& a, const Conversion& b) {
+    if (a.RAWIO == b.RAWIO && a.BIOS == b.BIOS && a.IBM == b.IBM && a.CONT == b.CONT) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "RAWIO " << a.RAWIO << "/" << b.RAWIO << ", BIOS " << a.BIOS << "/" << b.BIOS
+                                       << ", IBM " << a.IBM << "/" << b.IBM << ", CONT " << int(a.CONT) << "/" << int(b.CONT);
+}
+
+constexpr int ROUNDS = 200000;
+
+TEST(Prefilter, TheConversionOfALineIsTheDecisionTablesInEveryState) {
+    RandomLines lines;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::string text = lines.line();
+        const ReadLine t(text);
+        const Conversion before = random_state(lines.rng());
+        Conversion with = before, plain = before;
+        static LineWithRoom s;
+        const bool copied = CONVERTLINE(with, t.view, s);
+        const bool copied_plainly = decided(plain, t.view);
+        ASSERT_EQ(copied, copied_plainly) << testing::PrintToString(text) << " in state " << int(before.CONT);
+        ASSERT_TRUE(same(with, plain)) << testing::PrintToString(text) << " in state " << int(before.CONT);
+    }
+}
+
+TEST(Prefilter, ALineCopiedAsReadIsCopiedByTheTableAndChangesNothing) {
+    RandomLines lines;
+    int passed = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::string text = lines.line();
+        const ReadLine t(text);
+        if (!copied_as_read(t.view)) continue;
+        ++passed;
+        Conversion before = random_state(lines.rng());
+        before.CONT = NOCONT;
+        Conversion after = before;
+        ASSERT_TRUE(decided(after, t.view)) << testing::PrintToString(text) << " is dropped";
+        ASSERT_TRUE(same(after, before)) << testing::PrintToString(text);
+    }
+    // The lines hit both answers often: a pre-filter that never says yes
+    // would pass the rest of this test and be worth nothing.
+    EXPECT_GT(passed, ROUNDS / 5);
+    EXPECT_LT(passed, ROUNDS * 4 / 5);
+}
+
+}  // namespace
