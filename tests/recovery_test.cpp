@@ -41,7 +41,7 @@ typedef std::map<std::string, std::string> Files;
 struct CutCase {
     const char* name;
     Files files;                 // made first
-    std::string link, to;        // then link is made a second name of to
+    std::string link, to;        // then link is made a second name of to (none where empty)
     Files recovered;             // what the recovery leaves; empty: the run stops with 80 first
     Files installed;             // after a whole run
 };
@@ -82,6 +82,13 @@ const CutCase CASES[] = {
     {"inside the commit of a first installation",
      {{"NET-CNF.BAK", OLD}, {"NETHACK.NEW", CONVERTED}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "NETHACK.CNF",
      "NETHACK.NEW", AFTER, INSTALLED_AGAIN},
+    // No rename cut in two, and the new configuration's temporary gone (a
+    // user cleared what looked like a leftover): the original is not yet
+    // the backup, so the commit was not made, and nothing moved aside may
+    // be deleted.
+    {"before the original's rename, its new file gone",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "",
+     "", {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT", OLD_LAUNCHER}, {"NH.NEW", LAUNCHER}}, INSTALLED},
     // Without the marker nothing says which name is the file's own.
     {"no swap: NETHACK.NEW a second name of NETHACK.CNF",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}}, "NETHACK.NEW", "NETHACK.CNF", {}, {}},
@@ -109,6 +116,7 @@ RunResult run(const TempDir& dir, std::vector<std::string> env = {}) {
 
 void make(const TempDir& dir, const CutCase& c) {
     for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    if (c.link.empty()) return;
     ASSERT_EQ(link((dir / c.to).c_str(), (dir / c.link).c_str()), 0);
 }
 
