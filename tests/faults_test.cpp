@@ -738,14 +738,20 @@ TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
     const std::vector<Op> ops = count_ops();
     const size_t inside = find_op(ops, [](const Op& op) { return is(op, "read", "nethack.cnf"); });
     ASSERT_LT(inside, ops.size());
+    // The first rename: the swap is under way, the room for taking it back
+    // is kept.
+    const size_t swapping = find_op(ops, [](const Op& op) { return op.kind == "rename"; });
+    ASSERT_LT(swapping, ops.size());
     struct Holder {
         const char* what;
         int lock;   // LOCK_SH or LOCK_EX by the test; 0: a first run, stopped
         bool cut;   // a swap cut short is there: the commit's two steps half made
+        size_t stop = 0;   // where the first run is stopped: before this operation
     };
     for (const Holder& h : {Holder{"a shared lock", LOCK_SH, false}, Holder{"an exclusive lock", LOCK_EX, false},
                             Holder{"an exclusive lock, a swap cut short there", LOCK_EX, true},
-                            Holder{"a first run, stopped inside its hold", 0, false}}) {
+                            Holder{"a first run, stopped inside its hold", 0, false, inside},
+                            Holder{"a first run, stopped inside its swap", 0, false, swapping}}) {
         SCOPED_TRACE(h.what);
         TempDir dir;
         prepare(dir);
@@ -765,7 +771,7 @@ TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
             ChildSpec spec;
             spec.argv = {INSTALL_BIN};
             spec.cwd = dir.path();
-            spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(inside + 1),
+            spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(h.stop + 1),
                         "FAULT_SIGNAL=" + std::to_string(SIGSTOP)};
             write_file(dir.path() + ".keys", "y");
             spec.in = Stream::file(dir.path() + ".keys");
