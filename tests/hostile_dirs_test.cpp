@@ -537,8 +537,12 @@ TEST_P(LinksForReading, AreReadOnlyWhereTheLinkOwnerMayRead) {
         close(opens);
     }
 
-    EXPECT_EQ(r.status, c.status) << "(137: killed, still reading after " << TIME_LIMIT_SECONDS << " s) " << r.out
-                                  << r.err;
+    // A FIFO is no configuration either: it may be refused as one (1) as
+    // well as for its link (5).
+    if (!(c.fifo && r.status == NO_CONFIG)) {
+        EXPECT_EQ(r.status, c.status) << "(137: killed, still reading after " << TIME_LIMIT_SECONDS << " s) " << r.out
+                                      << r.err;
+    }
     EXPECT_EQ(gamedir::snapshot(s.outside.path()), outside_before) << "nothing outside the directory changes";
     if (c.status == 0) {
         gamedir::expect_installed(s.game.path(), OLD_CNF, CONVERTED);
