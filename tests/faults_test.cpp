@@ -534,6 +534,29 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
     }
 }
 
+// The break (SIGINT) that comes while the swap is under way waits until
+// the swap is done; how the run then ends must match what it leaves: with
+// 0 once the new files are in place, or with 255 only where nothing has
+// changed.  A run that ends with anything but 0 changes nothing.
+TEST_F(Faults, ABreakDuringTheSwapEndsWithAStatusThatMatchesTheFiles) {
+    const std::vector<Op> ops = count_ops();
+    const size_t held = find_last(ops, [](const Op& op) { return is(op, "close", "nh.new"); }) + 1;
+    ASSERT_LT(held, ops.size());
+    for (size_t i = held; i < ops.size(); ++i) {
+        SCOPED_TRACE("SIGINT before operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
+        TempDir dir;
+        prepare(dir);
+        const std::vector<std::string> before = three_files(dir.path());
+        RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(i + 1), "FAULT_SIGNAL=" + std::to_string(SIGINT)});
+        if (r.status == 0) {
+            expect_installed(dir.path(), config_, converted_);
+        } else {
+            EXPECT_EQ(r.status, 255) << r.out << r.err;
+            EXPECT_EQ(three_files(dir.path()), before) << "a run that ends with " << r.status << " changes nothing";
+        }
+    }
+}
+
 // Without a terminal the dialogue waits in the program until a key read or
 // the end; a signal that ends the program while the configuration is read
 // writes it first: every line shown before the signal is there.
@@ -715,14 +738,20 @@ TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
     const std::vector<Op> ops = count_ops();
     const size_t inside = find_op(ops, [](const Op& op) { return is(op, "read", "nethack.cnf"); });
     ASSERT_LT(inside, ops.size());
+    // The first rename: the swap is under way, the room for taking it back
+    // is kept.
+    const size_t swapping = find_op(ops, [](const Op& op) { return op.kind == "rename"; });
+    ASSERT_LT(swapping, ops.size());
     struct Holder {
         const char* what;
         int lock;   // LOCK_SH or LOCK_EX by the test; 0: a first run, stopped
         bool cut;   // a swap cut short is there: the commit's two steps half made
+        size_t stop = 0;   // where the first run is stopped: before this operation
     };
     for (const Holder& h : {Holder{"a shared lock", LOCK_SH, false}, Holder{"an exclusive lock", LOCK_EX, false},
                             Holder{"an exclusive lock, a swap cut short there", LOCK_EX, true},
-                            Holder{"a first run, stopped inside its hold", 0, false}}) {
+                            Holder{"a first run, stopped inside its hold", 0, false, inside},
+                            Holder{"a first run, stopped inside its swap", 0, false, swapping}}) {
         SCOPED_TRACE(h.what);
         TempDir dir;
         prepare(dir);
@@ -742,7 +771,7 @@ TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
             ChildSpec spec;
             spec.argv = {INSTALL_BIN};
             spec.cwd = dir.path();
-            spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(inside + 1),
+            spec.env = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_SIGNAL_AT=" + std::to_string(h.stop + 1),
                         "FAULT_SIGNAL=" + std::to_string(SIGSTOP)};
             write_file(dir.path() + ".keys", "y");
             spec.in = Stream::file(dir.path() + ".keys");

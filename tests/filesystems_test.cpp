@@ -161,6 +161,7 @@ const char TIME_LIMIT_SECONDS[] = "20";
 struct Runner {
     uid_t uid = 0;
     gid_t gid = 0;
+    std::vector<std::string> env = {};   // added to the installer's environment
 };
 
 // The installer in dir, answering Y, killed if it hangs; through setpriv
@@ -174,6 +175,7 @@ RunResult install(const std::string& dir, Runner as = {}) {
         o.args.insert(o.args.end(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(as.uid),
                                      "--regid=" + std::to_string(as.gid), "--clear-groups", "--"});
     o.args.push_back(INSTALL_BIN);
+    o.env = as.env;
     return run_detached("/usr/bin/timeout", o);
 }
 
@@ -435,6 +437,22 @@ void sticky_directory(const Place& p) {
 }
 void not_sticky(const Place& p) { ASSERT_EQ(chmod(p.game.c_str(), WRITABLE_FOR_ALL), 0); }
 
+// The same directory with the runner's own configuration beside another
+// user's older backup that everyone may write, so that the runner may link
+// it (protected hard links allow it) but not remove it.  On a file system
+// that does not take RENAME_NOREPLACE (NFS, many FUSE file systems), which
+// the fault shim stands in for, a rename is a link and then an unlink of
+// the old name: here the link is made, and neither name can be removed
+// again.
+const uid_t SOMEONE = 65533;
+const std::vector<std::string> NO_NOREPLACE = {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_NOREPLACE=1"};
+void others_writable_backup_in_sticky_directory(const Place& p) {
+    ASSERT_EQ(chown((p.game + "/NETHACK.CNF").c_str(), NOBODY, NOGROUP), 0);
+    ASSERT_EQ(chown((p.game + "/NET-CNF.BAK").c_str(), SOMEONE, SOMEONE), 0);
+    ASSERT_EQ(chmod((p.game + "/NET-CNF.BAK").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(p.game.c_str(), STICKY_FOR_ALL), 0);
+}
+
 const Refusal REFUSALS[] = {
     {"an immutable NETHACK.CNF beside an older backup", true, true, false, chattr("+i", "NETHACK.CNF"),
      chattr("-i", "NETHACK.CNF")},
@@ -450,6 +468,9 @@ const Refusal REFUSALS[] = {
      bind_mounted_config, unbind_config},
     {"a sticky directory with root's configuration and the runner's older backup, run by that user", false, true,
      false, sticky_directory, not_sticky, Runner{NOBODY, NOGROUP}},
+    {"a sticky directory with another user's older backup that the runner may write, on a file system without "
+     "RENAME_NOREPLACE",
+     false, true, false, others_writable_backup_in_sticky_directory, not_sticky, Runner{NOBODY, NOGROUP, NO_NOREPLACE}},
 };
 
 class KernelRefusals : public RealFileSystems, public testing::WithParamInterface<Refusal> {};

@@ -8,6 +8,8 @@
 // conversion; no file outside the directory ever changes.  Each case runs
 // as the tester's user (root under CI) and as an unprivileged user.
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +222,28 @@ const Hostile CASES[] = {
      remove("INSTALL.SWP"), false, false, true},
     {"the marker a folder", [](const Scene& s) { config(s); folder(s.g("INSTALL.SWP")); }, ACCESS_DENIED,
      [](const Scene& s) { ASSERT_EQ(rmdir(s.g("INSTALL.SWP").c_str()), 0); }},
+    // A marker that no swap made: a second name of the runner's NH.BAT,
+    // as anyone who may write that file can link it (protected hard links
+    // let them), beside a leftover nethack.new.  It says nothing of a swap,
+    // so nothing is taken back for it; the read-only older backup then
+    // stops the run, which must have changed nothing, the old launcher
+    // included.
+    {"a marker that is a second name of the runner's NH.BAT, beside a leftover nethack.new and a read-only older "
+     "backup",
+     [](const Scene& s) {
+         config(s);
+         backup(s);
+         chmod(s.g("NET-CNF.BAK").c_str(), 0444);
+         write_file(s.g("NH.BAT"), OLD_LAUNCHER);
+         hard_link(s.g("NH.BAT"), s.g("INSTALL.SWP"));
+         write_file(s.g("nethack.new"), "half a conv");
+     },
+     ACCESS_DENIED,
+     [](const Scene& s) {
+         // Whoever made the second name takes it away, where it is left.
+         ::remove(s.g("INSTALL.SWP").c_str());
+         make_writable("NET-CNF.BAK")(s);
+     }},
     // The runner's own marker with no rename made: a swap cut short before
     // its first rename, taken back.
     {"a marker left before the first rename",
@@ -452,6 +476,10 @@ struct LinkCase {
     mode_t folder_mode;
     const char* fixed_target;
     int status;
+    // The target is a FIFO, not a file: opening it alone acts, as opening a
+    // device does (a FIFO's writer is let go, a watchdog starts, a tape
+    // rewinds), so a link that is refused must never be opened.
+    bool fifo = false;
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
@@ -463,6 +491,8 @@ const LinkCase LINK_CASES[] = {
      nullptr, ACCESS_DENIED},
     {"the directory owner's link to root's file, run by root", NOBODY, 0, 0, 0755, nullptr, ACCESS_DENIED},
     {"the directory owner's link to /proc/kmsg, run by root", NOBODY, 0, 0, 0, "/proc/kmsg", ACCESS_DENIED},
+    {"the directory owner's link to someone's FIFO, run by root", NOBODY, 0, SOMEONE, 0755, nullptr, ACCESS_DENIED,
+     true},
     {"the directory owner's link to their own file, run by root", NOBODY, 0, NOBODY, 0755, nullptr, 0},
     {"a user's own link to root's configuration", NOBODY, NOBODY, 0, 0755, nullptr, 0},
     {"root's own link in root's directory", 0, 0, SOMEONE, 0755, nullptr, 0},
@@ -477,7 +507,8 @@ TEST_P(LinksForReading, AreReadOnlyWhereTheLinkOwnerMayRead) {
     std::string target = c.fixed_target ? c.fixed_target : s.o("folder/NETHACK.CNF");
     if (!c.fixed_target) {
         folder(s.o("folder"));
-        write_file(target, OLD_CNF);
+        if (c.fifo) fifo(target);
+        else write_file(target, OLD_CNF);
         ASSERT_EQ(chmod(target.c_str(), 0644), 0);
         ASSERT_EQ(chown(target.c_str(), c.target_owner, c.target_owner == 0 ? 0 : NOGROUP), 0);
         ASSERT_EQ(chown(s.o("folder").c_str(), c.target_owner, c.target_owner == 0 ? 0 : NOGROUP), 0);
@@ -490,11 +521,28 @@ TEST_P(LinksForReading, AreReadOnlyWhereTheLinkOwnerMayRead) {
     ASSERT_EQ(chown(s.game.path().c_str(), c.link_owner, group), 0);
     const std::vector<std::string> before = gamedir::snapshot(s.game.path());
     const std::vector<std::string> outside_before = gamedir::snapshot(s.outside.path());
+    // Every open of the FIFO, by anyone, is noted here as it happens.
+    int opens = -1;
+    if (c.fifo) {
+        opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(inotify_add_watch(opens, target.c_str(), IN_OPEN), 0);
+    }
 
     RunResult r = install_as(s.game.path(), c.runner, c.runner == 0 ? 0 : NOGROUP);
 
-    EXPECT_EQ(r.status, c.status) << "(137: killed, still reading after " << TIME_LIMIT_SECONDS << " s) " << r.out
-                                  << r.err;
+    if (c.fifo) {
+        char events[sizeof(inotify_event) + NAME_MAX + 1];
+        EXPECT_LT(read(opens, events, sizeof events), 0) << "the run opened the FIFO that the refused link leads to";
+        close(opens);
+    }
+
+    // A FIFO is no configuration either: it may be refused as one (1) as
+    // well as for its link (5).
+    if (!(c.fifo && r.status == NO_CONFIG)) {
+        EXPECT_EQ(r.status, c.status) << "(137: killed, still reading after " << TIME_LIMIT_SECONDS << " s) " << r.out
+                                      << r.err;
+    }
     EXPECT_EQ(gamedir::snapshot(s.outside.path()), outside_before) << "nothing outside the directory changes";
     if (c.status == 0) {
         gamedir::expect_installed(s.game.path(), OLD_CNF, CONVERTED);

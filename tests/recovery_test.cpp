@@ -12,6 +12,7 @@
 // the recovery), and once after a whole run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <map>
@@ -40,7 +41,7 @@ typedef std::map<std::string, std::string> Files;
 struct CutCase {
     const char* name;
     Files files;                 // made first
-    std::string link, to;        // then link is made a second name of to
+    std::string link, to;        // then link is made a second name of to (none where empty)
     Files recovered;             // what the recovery leaves; empty: the run stops with 80 first
     Files installed;             // after a whole run
 };
@@ -81,6 +82,13 @@ const CutCase CASES[] = {
     {"inside the commit of a first installation",
      {{"NET-CNF.BAK", OLD}, {"NETHACK.NEW", CONVERTED}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "NETHACK.CNF",
      "NETHACK.NEW", AFTER, INSTALLED_AGAIN},
+    // No rename cut in two, and the new configuration's temporary gone (a
+    // user cleared what looked like a leftover): the original is not yet
+    // the backup, so the commit was not made, and nothing moved aside may
+    // be deleted.
+    {"before the original's rename, its new file gone",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "",
+     "", {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT", OLD_LAUNCHER}, {"NH.NEW", LAUNCHER}}, INSTALLED},
     // Without the marker nothing says which name is the file's own.
     {"no swap: NETHACK.NEW a second name of NETHACK.CNF",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}}, "NETHACK.NEW", "NETHACK.CNF", {}, {}},
@@ -108,6 +116,7 @@ RunResult run(const TempDir& dir, std::vector<std::string> env = {}) {
 
 void make(const TempDir& dir, const CutCase& c) {
     for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    if (c.link.empty()) return;
     ASSERT_EQ(link((dir / c.to).c_str(), (dir / c.link).c_str()), 0);
 }
 
@@ -143,6 +152,59 @@ TEST_P(SwapCutShort, IsTakenBackOrFinished) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, SwapCutShort, testing::ValuesIn(CASES), CaseNamed<&CutCase::name>());
+
+// ---- A name the swap freed, taken meanwhile ------------------------------------
+
+// A swap cut short, and then another entry under a name that the swap had
+// freed, made by another user in a shared directory or by the user who,
+// finding NETHACK.CNF gone, copies a file into its place.  The rename back
+// to that name cannot be made, so the swap cannot be taken back: the run
+// fails, and the marker stays, so that nothing the swap moved is left
+// under a name that no run will put back.  Once the entry is gone, the
+// next run takes the swap back and installs.
+struct TakenCase {
+    const char* name;
+    Files files;            // the swap cut short, the foreign entry included
+    std::string foreign;    // the entry that took a name the swap freed
+};
+
+const std::string FOREIGN = "someone else's file\r\n";
+
+const TakenCase TAKEN_CASES[] = {
+    {"NET-CNF.BAK taken after the older backup was moved aside",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NET-CNF.BAK", FOREIGN}, {"NH.BAT", OLD_LAUNCHER},
+      {"NETHACK.NEW", CONVERTED}, {"NH.NEW", LAUNCHER}, {MARKER, ""}},
+     "NET-CNF.BAK"},
+    {"NH.BAT taken after the old launcher was moved aside",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", FOREIGN},
+      {"NETHACK.NEW", CONVERTED}, {"NH.NEW", LAUNCHER}, {MARKER, ""}},
+     "NH.BAT"},
+    {"NETHACK.CNF taken after the original became the backup",
+     {{"NET-CNF.BAK", OLD}, {"NETHACK.CNF", FOREIGN}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER},
+      {"NH.BAT", LAUNCHER}, {"NETHACK.NEW", CONVERTED}, {MARKER, ""}},
+     "NETHACK.CNF"},
+};
+
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+
+class NameTakenMeanwhile : public testing::TestWithParam<TakenCase> {};
+
+TEST_P(NameTakenMeanwhile, KeepsTheSwapUntilTheNameIsFreeAgain) {
+    const TakenCase& c = GetParam();
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+
+    RunResult r = run(dir);
+    EXPECT_NE(r.status, 0) << "the swap cannot be taken back: " << r.out << r.err;
+    EXPECT_TRUE(files_in(dir).count(MARKER)) << "the marker of the swap that is not yet taken back stays";
+
+    ASSERT_EQ(std::remove((dir / c.foreign).c_str()), 0) << "the foreign entry goes";
+    RunResult after = run(dir);
+    EXPECT_EQ(after.status, 0) << "the swap taken back, then installed: " << after.out << after.err;
+    EXPECT_EQ(files_in(dir), INSTALLED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, NameTakenMeanwhile, testing::ValuesIn(TAKEN_CASES), CaseNamed<&TakenCase::name>());
 
 // ---- The case of the names a run makes ---------------------------------------
 

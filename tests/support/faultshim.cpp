@@ -14,6 +14,9 @@
 //                      (without regard to case) does not run: SIGKILL
 //   FAULT_STICKY=1     with FAULT_AT: that operation and every counted one
 //                      after it fail, as on a disk that has gone bad
+//   FAULT_NOREPLACE=1  every renameat2 asked not to replace (RENAME_NOREPLACE)
+//                      fails with EINVAL, as on a file system that does not
+//                      take the flag (NFS, many FUSE file systems)
 //
 // Counted: every call below on a relative name (relative to the current
 // directory, or to a directory descriptor opened by a relative name), and
@@ -571,8 +574,13 @@ int renameat(int olddir, const char* from, int newdir, const char* to) {
 
 int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned flags) {
     REAL(renameat2);
-    return on_names("rename", olddir, from, newdir, to,
-                    [&] { return real_renameat2(olddir, from, newdir, to, flags); });
+    return on_names("rename", olddir, from, newdir, to, [&] {
+        if ((flags & RENAME_NOREPLACE) && env_long("FAULT_NOREPLACE")) {
+            errno = EINVAL;
+            return -1;
+        }
+        return real_renameat2(olddir, from, newdir, to, flags);
+    });
 }
 
 int link(const char* from, const char* to) {
