@@ -1,7 +1,9 @@
-// The PC text screen on a POSIX terminal.  The 80x25 model of cells (a code
-// page 437 byte and an attribute each) is the truth; the terminal is made
-// to show it.  A copy of what the terminal shows lets each frame send only
-// the cells that differ, built in one buffer and written in one go.
+// The PC text screen on a POSIX terminal: the screen half of screen.h.  The
+// keys are keyboard.cpp's; the terminal's modes, size and signals tty.cpp's.
+// The 80x25 model of cells (a code page 437 byte and an attribute each) is
+// the truth; the terminal is made to show it.  A copy of what the terminal
+// shows lets each frame send only the cells that differ, built in one
+// buffer and written in one go.
 //
 // Control sequences sent, and why:
 //   ESC [ r ; c H   CUP: cursor to row r, column c (ESC [ r H for column 1,
@@ -66,7 +68,6 @@
 
 #include "console_posix.h"
 #include "cp437.h"
-#include "keyboard.h"
 #include "sgr.h"
 #include "termcaps.h"
 #include "tty.h"
@@ -75,7 +76,6 @@ namespace {
 
 // ---- State ------------------------------------------------------------
 
-constexpr int ESC_WAIT_MS = 50;    // the rest of a key sequence arrives within this
 constexpr int OUT_SIZE = 32768;    // one whole frame in any colours
 constexpr int PEN_UNKNOWN = -1;
 constexpr int PEN_DEFAULT = -2;
@@ -125,8 +125,6 @@ int at_row = -1, at_col = -1;                    // terminal cursor, 0-based; -1
 uint8_t out[OUT_SIZE];
 volatile sig_atomic_t out_len = 0;
 volatile sig_atomic_t out_writing = 0;
-
-KeyDecoder decoder;
 
 // ---- Output buffer ----------------------------------------------------
 
@@ -536,46 +534,4 @@ void screen_end() {
         tty::colours_in_use(false);
     }
     flush();
-}
-
-// ---- The keyboard -----------------------------------------------------
-
-uint16_t keyboard_read() {
-    screen_flush();
-    bool decode = tty::keys_from_terminal();
-    for (;;) {
-        uint16_t key;
-        if (decoder.pop(key)) return key;
-        if (tty::break_noted()) return 0;
-        uint8_t buf[64];
-        size_t got = 0;
-        // A pipe gives one byte a key, and no more is taken from it.
-        tty::Input in = tty::read_keys(buf, decode ? sizeof buf : 1, got,
-                                       decode && decoder.waiting() ? ESC_WAIT_MS : -1);
-        switch (in) {
-        case tty::Input::Bytes:
-            for (size_t i = 0; i < got; ++i) {
-                if (decode) decoder.feed(buf[i]);
-                else return buf[i];
-            }
-            break;
-        case tty::Input::Timeout:
-            decoder.timeout();
-            break;
-        case tty::Input::End:
-            tty::note_break();  // no more keys will come: end as a break does
-            break;
-        case tty::Input::Signal:
-            if (!tty::break_noted()) screen_flush();
-            break;
-        }
-    }
-}
-
-bool break_pending() { return tty::break_noted(); }
-
-void break_clear() {
-    tty::clear_break();
-    decoder.clear();
-    tty::discard_input();
 }
