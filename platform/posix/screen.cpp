@@ -58,13 +58,15 @@
 // as they are written, and a painting's finished screen at its end, row
 // by row down to the last row that holds a character, without trailing
 // blanks, so that it reads as it looks and never needs more lines than the
-// screen has rows.  They wait in the output buffer until a key read, a
-// message on standard output or the end (by a signal too), and go out in
-// one write there: nothing is shown later than the program waits or ends,
-// and what the two streams carry keeps its order when both go to one file.
+// screen has rows.  They wait in a buffer of their own, apart from the
+// frames, until a key read, a message on standard output or the end (by a
+// signal too), and go out in one write there: nothing is shown later than
+// the program waits or ends, and what the two streams carry keeps its
+// order when both go to one file.
 #include "screen.h"
 
 #include <signal.h>
+#include <string.h>
 
 #include "console_posix.h"
 #include "cp437.h"
@@ -76,7 +78,6 @@ namespace {
 
 // ---- State ------------------------------------------------------------
 
-constexpr int OUT_SIZE = 32768;    // one whole frame in any colours
 constexpr int PEN_UNKNOWN = -1;
 constexpr int PEN_DEFAULT = -2;
 constexpr int SGR_RESET = 0, SGR_NORMAL_INTENSITY = 22;
@@ -118,44 +119,87 @@ int pen_fg = PEN_UNKNOWN, pen_bg = PEN_UNKNOWN;  // SGR state of the terminal
 uint8_t pen_attr = 0;                            // the attribute it was set for
 int at_row = -1, at_col = -1;                    // terminal cursor, 0-based; -1 unknown
 
-// An ending signal writes what waits in out (last_words): the bytes are in
-// place before out_len counts them, and a write under way is not made
-// twice.  The order is kept by the compiler's signal fence (<atomic> does
-// not build for plain POSIX.1-2008).
-uint8_t out[OUT_SIZE];
-volatile sig_atomic_t out_len = 0;
-volatile sig_atomic_t out_writing = 0;
+// ---- Output buffers ---------------------------------------------------
 
-// ---- Output buffer ----------------------------------------------------
+// Frames: everything that goes to a terminal with cursor addressing,
+// written out when a dialogue's operation is complete, and a painting's
+// at its end.  Never written from a signal handler: a frame cut short
+// would leave the terminal in the middle of a sequence.
+constexpr int FRAME_SIZE = 32768;  // one whole frame in any colours
+uint8_t frame_out[FRAME_SIZE];
+int frame_len = 0;
 
-void flush() {
-    if (out_len == 0) return;
-    out_writing = 1;
-    tty::write_all(out, size_t(out_len));
-    out_len = 0;
-    out_writing = 0;
+void flush_frame() {
+    if (frame_len == 0) return;
+    tty::write_all(frame_out, size_t(frame_len));
+    frame_len = 0;
 }
 
 void emit(const char* s, int n) {
-    if (out_len + n > OUT_SIZE) flush();
-    int at = out_len;
-    for (int i = 0; i < n; ++i) out[at + i] = uint8_t(s[i]);
-    __atomic_signal_fence(__ATOMIC_RELEASE);
-    out_len = at + n;
-}
-
-// In a signal handler, as the program ends: the texts that wait.  A frame
-// cut short would leave the terminal in the middle of a sequence, and
-// with a terminal nothing waits between operations anyway.
-void last_words() {
-    if (!waiting || out_writing) return;
-    int len = out_len;
-    __atomic_signal_fence(__ATOMIC_ACQUIRE);
-    tty::write_now(out, size_t(len));
+    if (frame_len + n > FRAME_SIZE) flush_frame();
+    memcpy(frame_out + frame_len, s, size_t(n));
+    frame_len += n;
 }
 
 template <int N>
 void emit(const char (&s)[N]) { emit(s, N - 1); }
+
+// Plain text: the texts as UTF-8 with line ends, where nothing is drawn.
+// Without a terminal they wait here until a key read, a message on
+// standard output or the end, and an ending signal writes what waits
+// (last_words): the bytes are in place before plain_len counts them, and a
+// write under way is not made twice.  The order is kept by the compiler's
+// signal fence (<atomic> does not build for plain POSIX.1-2008).  It holds
+// a whole screen as text, so that a painting's goes out in one write;
+// more dialogue than that between two key reads goes out as it fills.
+constexpr int PLAIN_SIZE = SCREEN_ROWS * (SCREEN_COLS * UTF8_GLYPH_MAX + 1);
+uint8_t plain_out[PLAIN_SIZE];
+volatile sig_atomic_t plain_len = 0;
+volatile sig_atomic_t plain_writing = 0;
+
+void flush_plain() {
+    if (plain_len == 0) return;
+    plain_writing = 1;
+    tty::write_all(plain_out, size_t(plain_len));
+    plain_len = 0;
+    plain_writing = 0;
+}
+
+void plain_bytes(const uint8_t* s, int n) {
+    if (plain_len + n > PLAIN_SIZE) flush_plain();
+    int at = plain_len;
+    memcpy(plain_out + at, s, size_t(n));
+    __atomic_signal_fence(__ATOMIC_RELEASE);
+    plain_len = at + n;
+}
+
+// In a signal handler, as the program ends: the texts that wait.  With a
+// terminal nothing waits between operations.
+void last_words() {
+    if (!waiting || plain_writing) return;
+    int len = plain_len;
+    __atomic_signal_fence(__ATOMIC_ACQUIRE);
+    tty::write_now(plain_out, size_t(len));
+}
+
+// The two are never in use at once: a terminal either draws frames or
+// shows the plain text.
+void flush() {
+    flush_frame();
+    flush_plain();
+}
+
+void plain_glyph(uint8_t ch) {
+    uint8_t g[UTF8_GLYPH_MAX];
+    plain_bytes(g, int(cp437_to_utf8(ch, g)));
+}
+
+void plain_line_end() {
+    static const uint8_t LF = '\n';
+    plain_bytes(&LF, 1);
+}
+
+// ---- Frame text ---------------------------------------------------------
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
@@ -171,13 +215,13 @@ void emit_number(int n) {
 }
 
 void emit_glyph(uint8_t ch) {
-    uint8_t g[3];
+    uint8_t g[UTF8_GLYPH_MAX];
     size_t n = cp437_to_utf8(ch, g);
     emit(reinterpret_cast<const char*>(g), int(n));
 }
 
 int glyph_len(uint8_t ch) {
-    uint8_t g[3];
+    uint8_t g[UTF8_GLYPH_MAX];
     return int(cp437_to_utf8(ch, g));
 }
 
@@ -444,8 +488,8 @@ void emit_painted_text() {
     for (int r = 0; r < rows; ++r) {
         int end = SCREEN_COLS;
         while (end > 0 && model[r][end - 1].ch == ' ') --end;
-        for (int c = 0; c < end; ++c) emit_glyph(model[r][c].ch);
-        emit("\n");
+        for (int c = 0; c < end; ++c) plain_glyph(model[r][c].ch);
+        plain_line_end();
     }
 }
 
@@ -471,11 +515,11 @@ void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint
     Cell* cells = &model[row - 1][col - 1];
     for (uint8_t i = 0; i < len; ++i) cells[i] = Cell{text[i], attr};
     if (!drawn && dialogue)
-        for (uint8_t i = 0; i < len; ++i) emit_glyph(text[i]);
+        for (uint8_t i = 0; i < len; ++i) plain_glyph(text[i]);
 }
 
 void screen_line_end() {
-    if (!drawn && dialogue) emit("\n");
+    if (!drawn && dialogue) plain_line_end();
 }
 
 void screen_clear(uint8_t attr) {
