@@ -70,6 +70,7 @@
 
 #include "console_posix.h"
 #include "cp437.h"
+#include "numbers.h"
 #include "sgr.h"
 #include "termcaps.h"
 #include "tty.h"
@@ -201,17 +202,9 @@ void plain_line_end() {
 
 // ---- Frame text ---------------------------------------------------------
 
-int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-char* put_number(char* p, int n) {
-    int len = digits(n);
-    for (int i = len - 1; i >= 0; --i, n /= 10) p[i] = char('0' + n % 10);
-    return p + len;
-}
-
 void emit_number(int n) {
-    char d[3];
-    emit(d, int(put_number(d, n) - d));
+    char d[DECIMAL_MAX];
+    emit(d, int(put_decimal(d, unsigned(n)) - d));
 }
 
 void emit_glyph(uint8_t ch) {
@@ -254,7 +247,7 @@ struct Sgr {
     }
     void param(int v) {
         if (params++ > 0) s[len++] = ';';
-        len = int(put_number(s + len, v) - s);
+        len = int(put_decimal(s + len, unsigned(v)) - s);
     }
     void end() { s[len++] = 'm'; }
 };
@@ -296,12 +289,14 @@ Cell erased_cell() {
 
 // ---- Cursor -----------------------------------------------------------
 
+constexpr int CSI_BYTES = 3;  // ESC, [ and the final byte of a sequence
+
 int cup_cost(int r, int c) {
-    if (r == 0 && c == 0) return 3;
-    return 3 + digits(r + 1) + (c == 0 ? 0 : 1 + digits(c + 1));
+    if (r == 0 && c == 0) return CSI_BYTES;
+    return CSI_BYTES + decimal_len(unsigned(r + 1)) + (c == 0 ? 0 : 1 + decimal_len(unsigned(c + 1)));
 }
 
-int cuf_cost(int n) { return n == 1 ? 3 : 3 + digits(n); }
+int cuf_cost(int n) { return n == 1 ? CSI_BYTES : CSI_BYTES + decimal_len(unsigned(n)); }
 
 void emit_cup(int r, int c) {
     emit("\x1b[");

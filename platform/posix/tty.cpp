@@ -45,6 +45,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "fd_write.h"
+
 #if !defined(HAVE_PPOLL)
 #error "the build must say whether ppoll exists (HAVE_PPOLL, cmake/posix_features.cmake)"
 #endif
@@ -248,20 +250,9 @@ void window(int& rows, int& cols) {
 
 // ---- Output -----------------------------------------------------------
 
-bool write_all(int fd, const uint8_t* bytes, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, bytes, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        len -= size_t(n);
-    }
-    return true;
-}
-
 // A terminal that is gone has nothing more to show: the failure is not
 // looked at.
-void write_all(const uint8_t* bytes, size_t len) { write_all(tty_fd >= 0 ? tty_fd : STDERR_FILENO, bytes, len); }
+void write_all(const uint8_t* bytes, size_t len) { ::write_all(tty_fd >= 0 ? tty_fd : STDERR_FILENO, bytes, len); }
 
 void write_now(const uint8_t* bytes, size_t len) {
     int fd = tty_fd >= 0 ? tty_fd : STDERR_FILENO;

@@ -24,9 +24,6 @@ int fd();
 // Writes everything, to the terminal, or to standard error when there is
 // none.
 void write_all(const uint8_t* bytes, size_t len);
-// Writes everything to fd, going on after an interrupted write; false when
-// the file or terminal takes no more.
-bool write_all(int fd, const uint8_t* bytes, size_t len);
 // For a signal handler as the program ends: writes to the terminal, or to
 // standard error, what it takes without waiting.  A stream that would make
 // the write wait (a full pipe nobody reads) gets the rest no more, so that
