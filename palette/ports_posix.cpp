@@ -1,6 +1,11 @@
 // Port writes on a POSIX terminal.  The writes go to a model of the VGA
-// colour hardware; whenever they complete a DAC entry that changed, the
-// terminal is told the new colour of every text colour that shows it.
+// colour hardware (vga_model.h); whenever they complete a DAC entry that
+// changed, the terminal is told the new colour of every text colour that
+// shows it.  This file tells which terminal it is on and writes to it by
+// itself: the program takes no source of the console's terminal layer
+// (platform/posix), only its headers for the colour numbering, the text
+// of numbers and the write loop.  It never reads from the terminal and
+// changes none of its modes.
 //
 // Sequences sent to the terminal device (never to standard output):
 //   ESC ] 4 ; i ; rgb:rr/gg/bb ST     (ST is ESC and a backslash)
