@@ -68,6 +68,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "console_posix.h"
 #include "cp437.h"
 #include "numbers.h"
@@ -365,16 +367,11 @@ void put_glyph(uint8_t ch) {
 
 // ---- Frames -----------------------------------------------------------
 
-void blank(Cell* row, int n, Cell cell) {
-    for (int i = 0; i < n; ++i) row[i] = cell;
-}
-
 // The terminal's rows moved up n by IND at its bottom row: what it shows
 // moves with them, and the new rows are what the erase leaves.
 void shown_up(int n) {
-    for (int r = 0; r + n < vis_rows; ++r)
-        for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + n][c];
-    for (int r = vis_rows - n; r < vis_rows; ++r) blank(shown[r], vis_cols, erased_cell());
+    for (int r = 0; r + n < vis_rows; ++r) std::copy_n(shown[r + n], vis_cols, shown[r]);
+    for (int r = vis_rows - n; r < vis_rows; ++r) std::fill_n(shown[r], vis_cols, erased_cell());
 }
 
 void measure() {
@@ -414,7 +411,7 @@ void clear_terminal(uint8_t attr) {
             for (int c = 0; c < term_cols; ++c) put_glyph(' ');
         }
     }
-    for (auto& row : shown) blank(row, SCREEN_COLS, left);
+    for (auto& row : shown) std::fill_n(row, SCREEN_COLS, left);
     shown_valid = true;
 }
 
@@ -501,7 +498,7 @@ uint8_t screen_start(ConsoleMode mode) {
     waiting = !terminal;
     measure();
     clear_attr = attribute(LIGHTGRAY, BLACK);
-    for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', clear_attr});
+    for (auto& row : model) std::fill_n(row, SCREEN_COLS, Cell{' ', clear_attr});
     shown_valid = false;
     return clear_attr;
 }
@@ -518,7 +515,7 @@ void screen_line_end() {
 }
 
 void screen_clear(uint8_t attr) {
-    for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', attr});
+    for (auto& row : model) std::fill_n(row, SCREEN_COLS, Cell{' ', attr});
     if (!drawn) return;
     // Whatever was waiting to be drawn is covered by the clear.
     clear_pending = true;
@@ -540,9 +537,8 @@ void screen_scroll(uint8_t attr) {
         }
         shown_up(1);
     }
-    for (int r = 0; r + 1 < SCREEN_ROWS; ++r)
-        for (int c = 0; c < SCREEN_COLS; ++c) model[r][c] = model[r + 1][c];
-    blank(model[SCREEN_ROWS - 1], SCREEN_COLS, Cell{' ', attr});
+    memmove(model[0], model[1], sizeof model - sizeof model[0]);
+    std::fill_n(model[SCREEN_ROWS - 1], SCREEN_COLS, Cell{' ', attr});
 }
 
 void screen_flush() {
