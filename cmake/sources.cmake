@@ -20,6 +20,9 @@ endif()
 set(DOS_SCAN_SOURCES platform/scan_bytes.cpp)
 
 set(POSIX_FILES_SOURCES ${FILES_SOURCES} ${POSIX_SCAN_SOURCES} platform/posix/sysfile.cpp)
+# The POSIX console: the screen, the keys (their decoder and their reading),
+# the terminal's modes, signals and waits, its terminfo capabilities, and
+# the glyphs of code page 437.
 set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
   platform/posix/screen.cpp platform/posix/termcaps.cpp platform/posix/tty.cpp platform/posix/keyboard.cpp
   platform/posix/cp437.cpp)

@@ -12,7 +12,10 @@
 // 7Fh (what Backspace sends)           Backspace            0E08h
 // 00h (Ctrl+Space, Ctrl+@)             Ctrl+2               0300h
 // UTF-8 character                      its code page 437 code, or 0000h
+// bytes that are no UTF-8 character    no character         0000h
 // ESC, then nothing for ESC_WAIT_MS    Esc                  011Bh
+// ESC, then a control byte             Esc, then that key   011Bh, ...
+// ESC ESC ..., then nothing            an Esc for each ESC  011Bh each
 // ESC letter / digit / - / =           Alt+key (prefix)     the key's scan
 //                                        Q-P 10h-19h, A-L 1Eh-26h, Z-M 2Ch-32h,
 //                                        1-9,0 78h-81h, - 82h, = 83h

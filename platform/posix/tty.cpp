@@ -1,6 +1,8 @@
-// The controlling terminal.  Output goes to /dev/tty, never to standard
-// output, so that standard output carries only what the program itself
-// prints there.
+// The controlling terminal: its modes, its size, its signals and the waits
+// for key bytes (tty.h); what is drawn, and what the keys mean, are
+// screen.cpp's and keyboard.cpp's.  Output goes to /dev/tty (to standard
+// error without one), never to standard output, so that standard output
+// carries only what the program itself prints there.
 //
 // Modes: with keys, ICANON, ECHO, ECHONL and IEXTEN are cleared (no line
 // editing, no echo, no Ctrl+V), and ICRNL, INLCR, IGNCR and IXON (Enter

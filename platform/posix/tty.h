@@ -1,5 +1,7 @@
 // The controlling terminal: its modes, its size, the signals that reach a
-// program on it, and putting everything back on every way out.
+// program on it, the waits for key bytes, and putting everything back on
+// every way out.  It draws nothing (screen.cpp) and decodes no key
+// (keyboard.cpp).
 #pragma once
 
 #include <stddef.h>
