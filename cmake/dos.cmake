@@ -18,7 +18,6 @@
 # across files.
 
 set(DOS_BUILT OFF)
-option(BUILD_DOS "Build the DOS .COM programs (needs a g++ that compiles -m16 code)" ON)
 if(NOT BUILD_DOS)
   message(STATUS "DOS build: off (BUILD_DOS=OFF)")
   return()

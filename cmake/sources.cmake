@@ -20,6 +20,9 @@ endif()
 set(DOS_SCAN_SOURCES platform/scan_bytes.cpp)
 
 set(POSIX_FILES_SOURCES ${FILES_SOURCES} ${POSIX_SCAN_SOURCES} platform/posix/sysfile.cpp)
+# The POSIX console: the screen, the keys (their decoder and their reading),
+# the terminal's modes, signals and waits, its terminfo capabilities, and
+# the glyphs of code page 437.
 set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
   platform/posix/screen.cpp platform/posix/termcaps.cpp platform/posix/tty.cpp platform/posix/keyboard.cpp
   platform/posix/cp437.cpp)
@@ -58,8 +61,10 @@ set(PALETTE_SOURCES palette/palette.cpp)
 set(PALETTE_MAIN palette/main.cpp)
 set(PALETTE_POSIX_USAGE palette/usage_posix.cpp)
 set(PALETTE_POSIX_SOURCES palette/vga_model.cpp)
-# The port layer writes through the terminal layer's write.
-set(PALETTE_POSIX_PORTS palette/ports_posix.cpp platform/posix/tty.cpp)
+# The port layer tells the terminal by itself and writes to it with one
+# write: of the terminal layer it takes headers only (the colour numbering,
+# the numbers' text, the write loop), and none of its signal handlers.
+set(PALETTE_POSIX_PORTS palette/ports_posix.cpp)
 set(PALETTE_DOS_PORTS palette/ports_dos.cpp)
 
 foreach(list IN ITEMS FILES CONSOLE POSIX_SCAN POSIX_FILES POSIX_CONSOLE POSIX_PROCESS POSIX_COMMAND_LINE DOS_SCAN

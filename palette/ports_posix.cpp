@@ -1,6 +1,11 @@
 // Port writes on a POSIX terminal.  The writes go to a model of the VGA
-// colour hardware; whenever they complete a DAC entry that changed, the
-// terminal is told the new colour of every text colour that shows it.
+// colour hardware (vga_model.h); whenever they complete a DAC entry that
+// changed, the terminal is told the new colour of every text colour that
+// shows it.  This file tells which terminal it is on and writes to it by
+// itself: the program takes no source of the console's terminal layer
+// (platform/posix), only its headers for the colour numbering, the text
+// of numbers and the write loop.  It never reads from the terminal and
+// changes none of its modes.
 //
 // Sequences sent to the terminal device (never to standard output):
 //   ESC ] 4 ; i ; rgb:rr/gg/bb ST     (ST is ESC and a backslash)
@@ -44,9 +49,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "fd_write.h"
+#include "numbers.h"
 #include "ports.h"
 #include "sgr.h"
-#include "tty.h"
 #include "vga_model.h"
 
 #if !defined(HAVE_LINUX_KD_H)
@@ -73,14 +79,19 @@ char out[OUT_SIZE];
 int out_len = 0;
 
 void flush() {
-    if (out_len > 0) tty::write_all(tty_fd, reinterpret_cast<const uint8_t*>(out), size_t(out_len));
+    if (out_len > 0) write_all(tty_fd, out, size_t(out_len));
     out_len = 0;
+}
+
+// Makes room for one more sequence and returns where it goes.
+char* next_sequence() {
+    if (out_len + SEQUENCE_MAX > OUT_SIZE) flush();
+    return out + out_len;
 }
 
 void flush_at_exit() {
     static const char SGR_RESET[] = "\x1b[m";
-    for (char c : SGR_RESET)
-        if (c) out[out_len++] = c;
+    out_len = int(stpcpy(next_sequence(), SGR_RESET) - out);
     flush();
 }
 
@@ -109,44 +120,24 @@ void find_terminal() {
 
 // ---- Sequences ------------------------------------------------------------
 
-const char HEX[] = "0123456789abcdef";
-
-char* hex2(char* p, uint8_t v) {
-    *p++ = HEX[v >> 4];
-    *p++ = HEX[v & 15];
-    return p;
-}
-
-char* text(char* p, const char* s) {
-    while (*s) *p++ = *s++;
-    return p;
-}
-
-char* decimal(char* p, uint8_t v) {
-    if (v >= 10) *p++ = char('0' + v / 10);
-    *p++ = char('0' + v % 10);
-    return p;
-}
-
 struct Rgb8 {
     uint8_t r, g, b;
 };
 
+constexpr int DAC_FULL = 63, RGB8_FULL = 255;   // full intensity in 6 and in 8 bits
+
 Rgb8 scaled(DacColour c) {
-    return Rgb8{uint8_t(c.red * 255 / 63), uint8_t(c.green * 255 / 63), uint8_t(c.blue * 255 / 63)};
+    auto up = [](uint8_t v) { return uint8_t(v * RGB8_FULL / DAC_FULL); };
+    return Rgb8{up(c.red), up(c.green), up(c.blue)};
 }
 
+// Each piece is put with stpcpy, which leaves a NUL after it that the next
+// piece covers: a sequence takes SEQUENCE_MAX with that NUL.
 char* xterm_rgb(char* p, Rgb8 c) {
-    p = hex2(text(p, "rgb:"), c.r);
-    p = hex2(text(p, "/"), c.g);
-    p = hex2(text(p, "/"), c.b);
-    return text(p, "\x1b\\");
-}
-
-// Makes room for one more sequence and returns where it goes.
-char* next_sequence() {
-    if (out_len + SEQUENCE_MAX > OUT_SIZE) flush();
-    return out + out_len;
+    p = put_hex2(stpcpy(p, "rgb:"), c.r);
+    p = put_hex2(stpcpy(p, "/"), c.g);
+    p = put_hex2(stpcpy(p, "/"), c.b);
+    return stpcpy(p, "\x1b\\");
 }
 
 // The new colour of one text colour, in the terminal's own sequences.
@@ -155,11 +146,11 @@ void show_colour(uint8_t text_colour, DacColour colour) {
     uint8_t sgr = SGR_INDEX[text_colour];
     char* p = next_sequence();
     if (terminal == Terminal::LinuxConsole) {
-        p = text(p, "\x1b]P");
-        *p++ = HEX[sgr];
-        p = hex2(hex2(hex2(p, c.r), c.g), c.b);
+        p = stpcpy(p, "\x1b]P");
+        *p++ = hex_digit(sgr);
+        p = put_hex2(put_hex2(put_hex2(p, c.r), c.g), c.b);
     } else {
-        p = xterm_rgb(text(decimal(text(p, "\x1b]4;"), sgr), ";"), c);
+        p = xterm_rgb(stpcpy(put_decimal(stpcpy(p, "\x1b]4;"), sgr), ";"), c);
     }
     out_len = int(p - out);
 }
@@ -167,7 +158,7 @@ void show_colour(uint8_t text_colour, DacColour colour) {
 void show_default(int osc, DacColour colour) {
     if (terminal != Terminal::Xterm) return;
     char* p = next_sequence();
-    p = xterm_rgb(text(decimal(text(p, "\x1b]"), uint8_t(osc)), ";"), scaled(colour));
+    p = xterm_rgb(stpcpy(put_decimal(stpcpy(p, "\x1b]"), unsigned(osc)), ";"), scaled(colour));
     out_len = int(p - out);
 }
 

@@ -1,39 +1,17 @@
-// The 80x25 colour text console: screen writes in the current colours, the
-// cursor, and the keyboard.  One implementation per platform sits behind
-// screen.h; the logic here is shared by all of them.
+// The 80x25 colour text console as the programs use it: screen writes in
+// the current colours, the cursor, and the keyboard.  Its rules are the
+// same on every platform (console.cpp); what a platform supplies beneath
+// it is screen.h's, and the screen, its colours and the console's modes
+// are text_mode.h's.
 #pragma once
 
 #include <stdint.h>
 
+#include "text_mode.h"
 #include "textline.h"
 
-enum Colour : uint8_t {
-    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
-    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
-};
-
 enum : uint8_t {
-    SCREEN_ROWS = 25,
-    SCREEN_COLS = 80,
-    ATTR_FG_MASK = 0x0F,     // foreground, bits 0-3
-    ATTR_BG_MASK = 0x70,     // background, bits 4-6
-    ATTR_BLINK = 0x80,       // never set by the console
     EXIT_BREAK = 255,        // the exit status after Ctrl-Break
-};
-
-inline constexpr uint8_t attribute(uint8_t fg, uint8_t bg) {
-    return uint8_t((fg & ATTR_FG_MASK) | ((bg << 4) & ATTR_BG_MASK));
-}
-
-enum class ConsoleMode : uint8_t {
-    // Both keep an 80-column text display mode, with all its rows (any other
-    // mode becomes 80x25 colour text).
-    // A dialogue: take the colours from the cell under the cursor, read keys,
-    // and end the program with status 255 on Ctrl-Break.
-    Dialogue,
-    // A painting: light grey on black, output only; the screen is complete
-    // when the program ends.
-    Painter,
 };
 
 // Foreground in bits 0-3, background in bits 4-6; bit 7 stays 0.

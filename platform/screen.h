@@ -1,12 +1,14 @@
-// What the shared console needs from a platform: a screen of cells, a
-// cursor, a keyboard that gives BIOS key words, and a Ctrl-Break flag.
-// Rows and columns are 1-based; the console never passes a cell outside
-// the 80x25 screen.
+// What the shared console (console.cpp) needs from a platform: a screen of
+// cells, a cursor, a keyboard that gives BIOS key words, and a Ctrl-Break
+// flag.  Each platform implements it once (platform/posix, platform/dos);
+// the console's own operations are console.h's, above it, and nothing here
+// knows of them.  Rows and columns are 1-based; the console never passes a
+// cell outside the 80x25 screen.
 #pragma once
 
 #include <stdint.h>
 
-#include "console.h"
+#include "text_mode.h"
 
 // Brings the screen up; returns the colours that output starts in.
 uint8_t screen_start(ConsoleMode mode);

@@ -10,9 +10,10 @@
 // BSDs and macOS do; CMakeLists.txt checks it).
 #include "command_line.h"
 
-#include <errno.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "fd_write.h"
 
 #if !defined(GLYPHIX_VERSION)
 #error "the build must give the project's version (GLYPHIX_VERSION, CMakeLists.txt)"
@@ -22,19 +23,8 @@ namespace {
 
 // A standard output that takes nothing (closed, or a full disk) leaves
 // nothing to say: the program still ends, with its status.
-void write_out(const char* text) {
-    size_t len = strlen(text);
-    while (len > 0) {
-        ssize_t n = write(STDOUT_FILENO, text, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        len -= size_t(n);
-    }
-}
-
 [[noreturn]] void answer(const char* const* texts) {
-    for (; *texts; ++texts) write_out(*texts);
+    for (; *texts; ++texts) write_all(STDOUT_FILENO, *texts, strlen(*texts));
     _exit(0);
 }
 

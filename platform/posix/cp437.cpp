@@ -43,7 +43,7 @@ const uint16_t GLYPH[256] = {
 
 }  // namespace
 
-size_t cp437_to_utf8(uint8_t byte, uint8_t out[3]) {
+size_t cp437_to_utf8(uint8_t byte, uint8_t out[UTF8_GLYPH_MAX]) {
     uint16_t cp = GLYPH[byte];
     if (cp < 0x80) {
         out[0] = uint8_t(cp);

@@ -1,4 +1,10 @@
-// Key sequences of the terminals in use, decoded to PC BIOS key words.
+// The POSIX keyboard: the key sequences of the terminals in use decoded to
+// PC BIOS key words (KeyDecoder, keyboard.h), and at the end of this file
+// the reading of keys that screen.h asks of a platform (keyboard_read and
+// the Ctrl-Break flag).  The terminal's modes, its signals and the waiting
+// for bytes are tty.cpp's; the screen is screen.cpp's.
+//
+// Decoded, and the BIOS key word each gives:
 //
 // What arrives                         Key                  BIOS scan code
 // ------------------------------------ -------------------- ----------------
@@ -6,7 +12,10 @@
 // 7Fh (what Backspace sends)           Backspace            0E08h
 // 00h (Ctrl+Space, Ctrl+@)             Ctrl+2               0300h
 // UTF-8 character                      its code page 437 code, or 0000h
+// bytes that are no UTF-8 character    no character         0000h
 // ESC, then nothing for ESC_WAIT_MS    Esc                  011Bh
+// ESC, then a control byte             Esc, then that key   011Bh, ...
+// ESC ESC ..., then nothing            an Esc for each ESC  011Bh each
 // ESC letter / digit / - / =           Alt+key (prefix)     the key's scan
 //                                        Q-P 10h-19h, A-L 1Eh-26h, Z-M 2Ch-32h,
 //                                        1-9,0 78h-81h, - 82h, = 83h
@@ -44,9 +53,21 @@
 //
 // Any other sequence (a mouse report, a focus event, an unknown key, one
 // cut short by the wait) is swallowed whole and gives no key.
+//
+// Reading.  Before each wait the screen shows what it holds back
+// (screen_flush), so that nothing is shown later than the program waits.
+// From a terminal the bytes go through the decoder, and while they may be
+// the start of a longer sequence the rest must come within ESC_WAIT_MS.
+// A pipe or a file gives one byte a key, read one at a time, so that no
+// byte after the key is taken from it.  The end of the input is a break:
+// no more keys will come.  A break, a resize or a resume ends a wait; after
+// a resize or a resume the screen is drawn again and the wait goes on.
 #include "keyboard.h"
 
+#include "console_posix.h"
 #include "cp437.h"
+#include "screen.h"
+#include "tty.h"
 
 namespace {
 
@@ -319,4 +340,56 @@ void KeyDecoder::timeout() {
     }
     state_ = State::Ground;
     alt_ = false;
+}
+
+// ---- Reading keys -------------------------------------------------------
+
+namespace {
+
+constexpr int ESC_WAIT_MS = 50;    // the rest of a key sequence arrives within this
+constexpr int WAIT_FOR_EVER = -1;
+constexpr size_t READ_AT_ONCE = 64;  // bytes of a terminal taken in one read
+
+KeyDecoder decoder;
+
+}  // namespace
+
+uint16_t keyboard_read() {
+    screen_flush();
+    bool decode = tty::keys_from_terminal();
+    for (;;) {
+        uint16_t key;
+        if (decoder.pop(key)) return key;
+        if (tty::break_noted()) return 0;
+        uint8_t buf[READ_AT_ONCE];
+        size_t got = 0;
+        // A pipe gives one byte a key, and no more is taken from it.
+        tty::Input in = tty::read_keys(buf, decode ? sizeof buf : 1, got,
+                                       decode && decoder.waiting() ? ESC_WAIT_MS : WAIT_FOR_EVER);
+        switch (in) {
+        case tty::Input::Bytes:
+            for (size_t i = 0; i < got; ++i) {
+                if (decode) decoder.feed(buf[i]);
+                else return buf[i];
+            }
+            break;
+        case tty::Input::Timeout:
+            decoder.timeout();
+            break;
+        case tty::Input::End:
+            tty::note_break();  // no more keys will come: end as a break does
+            break;
+        case tty::Input::Signal:
+            if (!tty::break_noted()) screen_flush();
+            break;
+        }
+    }
+}
+
+bool break_pending() { return tty::break_noted(); }
+
+void break_clear() {
+    tty::clear_break();
+    decoder.clear();
+    tty::discard_input();
 }

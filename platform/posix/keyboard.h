@@ -1,5 +1,7 @@
-// Turns the bytes that a terminal sends for keys into PC BIOS key words
-// (scan code << 8 | character), as int 16h gives them under DOS.
+// The key decoder of the POSIX keyboard: turns the bytes that a terminal
+// sends for keys into PC BIOS key words (scan code << 8 | character), as
+// int 16h gives them under DOS.  It only decodes; keyboard.cpp also reads
+// the keys, for screen.h's keyboard_read.
 #pragma once
 
 #include <stdint.h>

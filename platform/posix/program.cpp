@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "console_posix.h"
+#include "fd_write.h"
 
 namespace {
 
@@ -56,15 +57,11 @@ void program_exit(uint8_t status) {
     exit(status);
 }
 
+// A standard output that takes nothing has lost the message: the program
+// still ends, with its status.
 void stdout_write(const uint8_t* bytes, uint8_t len) {
     screen_flush();
-    while (len > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        len = uint8_t(len - n);
-    }
+    write_all(STDOUT_FILENO, bytes, len);
 }
 
 // Every signal that can be held: the interrupt key's SIGINT, the ending

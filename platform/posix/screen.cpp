@@ -1,7 +1,9 @@
-// The PC text screen on a POSIX terminal.  The 80x25 model of cells (a code
-// page 437 byte and an attribute each) is the truth; the terminal is made
-// to show it.  A copy of what the terminal shows lets each frame send only
-// the cells that differ, built in one buffer and written in one go.
+// The PC text screen on a POSIX terminal: the screen half of screen.h.  The
+// keys are keyboard.cpp's; the terminal's modes, size and signals tty.cpp's.
+// The 80x25 model of cells (a code page 437 byte and an attribute each) is
+// the truth; the terminal is made to show it.  A copy of what the terminal
+// shows lets each frame send only the cells that differ, built in one
+// buffer and written in one go.
 //
 // Control sequences sent, and why:
 //   ESC [ r ; c H   CUP: cursor to row r, column c (ESC [ r H for column 1,
@@ -56,17 +58,21 @@
 // as they are written, and a painting's finished screen at its end, row
 // by row down to the last row that holds a character, without trailing
 // blanks, so that it reads as it looks and never needs more lines than the
-// screen has rows.  They wait in the output buffer until a key read, a
-// message on standard output or the end (by a signal too), and go out in
-// one write there: nothing is shown later than the program waits or ends,
-// and what the two streams carry keeps its order when both go to one file.
+// screen has rows.  They wait in a buffer of their own, apart from the
+// frames, until a key read, a message on standard output or the end (by a
+// signal too), and go out in one write there: nothing is shown later than
+// the program waits or ends, and what the two streams carry keeps its
+// order when both go to one file.
 #include "screen.h"
 
 #include <signal.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include "console_posix.h"
 #include "cp437.h"
-#include "keyboard.h"
+#include "numbers.h"
 #include "sgr.h"
 #include "termcaps.h"
 #include "tty.h"
@@ -75,8 +81,6 @@ namespace {
 
 // ---- State ------------------------------------------------------------
 
-constexpr int ESC_WAIT_MS = 50;    // the rest of a key sequence arrives within this
-constexpr int OUT_SIZE = 32768;    // one whole frame in any colours
 constexpr int PEN_UNKNOWN = -1;
 constexpr int PEN_DEFAULT = -2;
 constexpr int SGR_RESET = 0, SGR_NORMAL_INTENSITY = 22;
@@ -118,68 +122,101 @@ int pen_fg = PEN_UNKNOWN, pen_bg = PEN_UNKNOWN;  // SGR state of the terminal
 uint8_t pen_attr = 0;                            // the attribute it was set for
 int at_row = -1, at_col = -1;                    // terminal cursor, 0-based; -1 unknown
 
-// An ending signal writes what waits in out (last_words): the bytes are in
-// place before out_len counts them, and a write under way is not made
-// twice.  The order is kept by the compiler's signal fence (<atomic> does
-// not build for plain POSIX.1-2008).
-uint8_t out[OUT_SIZE];
-volatile sig_atomic_t out_len = 0;
-volatile sig_atomic_t out_writing = 0;
+// ---- Output buffers ---------------------------------------------------
 
-KeyDecoder decoder;
+// Frames: everything that goes to a terminal with cursor addressing,
+// written out when a dialogue's operation is complete, and a painting's
+// at its end.  Never written from a signal handler: a frame cut short
+// would leave the terminal in the middle of a sequence.
+constexpr int FRAME_SIZE = 32768;  // one whole frame in any colours
+uint8_t frame_out[FRAME_SIZE];
+int frame_len = 0;
 
-// ---- Output buffer ----------------------------------------------------
-
-void flush() {
-    if (out_len == 0) return;
-    out_writing = 1;
-    tty::write_all(out, size_t(out_len));
-    out_len = 0;
-    out_writing = 0;
+void flush_frame() {
+    if (frame_len == 0) return;
+    tty::write_all(frame_out, size_t(frame_len));
+    frame_len = 0;
 }
 
 void emit(const char* s, int n) {
-    if (out_len + n > OUT_SIZE) flush();
-    int at = out_len;
-    for (int i = 0; i < n; ++i) out[at + i] = uint8_t(s[i]);
-    __atomic_signal_fence(__ATOMIC_RELEASE);
-    out_len = at + n;
-}
-
-// In a signal handler, as the program ends: the texts that wait.  A frame
-// cut short would leave the terminal in the middle of a sequence, and
-// with a terminal nothing waits between operations anyway.
-void last_words() {
-    if (!waiting || out_writing) return;
-    int len = out_len;
-    __atomic_signal_fence(__ATOMIC_ACQUIRE);
-    tty::write_now(out, size_t(len));
+    if (frame_len + n > FRAME_SIZE) flush_frame();
+    memcpy(frame_out + frame_len, s, size_t(n));
+    frame_len += n;
 }
 
 template <int N>
 void emit(const char (&s)[N]) { emit(s, N - 1); }
 
-int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+// Plain text: the texts as UTF-8 with line ends, where nothing is drawn.
+// Without a terminal they wait here until a key read, a message on
+// standard output or the end, and an ending signal writes what waits
+// (last_words): the bytes are in place before plain_len counts them, and a
+// write under way is not made twice.  The order is kept by the compiler's
+// signal fence (<atomic> does not build for plain POSIX.1-2008).  It holds
+// a whole screen as text, so that a painting's goes out in one write;
+// more dialogue than that between two key reads goes out as it fills.
+constexpr int PLAIN_SIZE = SCREEN_ROWS * (SCREEN_COLS * UTF8_GLYPH_MAX + 1);
+uint8_t plain_out[PLAIN_SIZE];
+volatile sig_atomic_t plain_len = 0;
+volatile sig_atomic_t plain_writing = 0;
 
-char* put_number(char* p, int n) {
-    int len = digits(n);
-    for (int i = len - 1; i >= 0; --i, n /= 10) p[i] = char('0' + n % 10);
-    return p + len;
+void flush_plain() {
+    if (plain_len == 0) return;
+    plain_writing = 1;
+    tty::write_all(plain_out, size_t(plain_len));
+    plain_len = 0;
+    plain_writing = 0;
 }
 
+void plain_bytes(const uint8_t* s, int n) {
+    if (plain_len + n > PLAIN_SIZE) flush_plain();
+    int at = plain_len;
+    memcpy(plain_out + at, s, size_t(n));
+    __atomic_signal_fence(__ATOMIC_RELEASE);
+    plain_len = at + n;
+}
+
+// In a signal handler, as the program ends: the texts that wait.  With a
+// terminal nothing waits between operations.
+void last_words() {
+    if (!waiting || plain_writing) return;
+    int len = plain_len;
+    __atomic_signal_fence(__ATOMIC_ACQUIRE);
+    tty::write_now(plain_out, size_t(len));
+}
+
+// The two are never in use at once: a terminal either draws frames or
+// shows the plain text.
+void flush() {
+    flush_frame();
+    flush_plain();
+}
+
+void plain_glyph(uint8_t ch) {
+    uint8_t g[UTF8_GLYPH_MAX];
+    plain_bytes(g, int(cp437_to_utf8(ch, g)));
+}
+
+void plain_line_end() {
+    static const uint8_t LF = '\n';
+    plain_bytes(&LF, 1);
+}
+
+// ---- Frame text ---------------------------------------------------------
+
 void emit_number(int n) {
-    char d[3];
-    emit(d, int(put_number(d, n) - d));
+    char d[DECIMAL_MAX];
+    emit(d, int(put_decimal(d, unsigned(n)) - d));
 }
 
 void emit_glyph(uint8_t ch) {
-    uint8_t g[3];
+    uint8_t g[UTF8_GLYPH_MAX];
     size_t n = cp437_to_utf8(ch, g);
     emit(reinterpret_cast<const char*>(g), int(n));
 }
 
 int glyph_len(uint8_t ch) {
-    uint8_t g[3];
+    uint8_t g[UTF8_GLYPH_MAX];
     return int(cp437_to_utf8(ch, g));
 }
 
@@ -212,7 +249,7 @@ struct Sgr {
     }
     void param(int v) {
         if (params++ > 0) s[len++] = ';';
-        len = int(put_number(s + len, v) - s);
+        len = int(put_decimal(s + len, unsigned(v)) - s);
     }
     void end() { s[len++] = 'm'; }
 };
@@ -254,12 +291,14 @@ Cell erased_cell() {
 
 // ---- Cursor -----------------------------------------------------------
 
+constexpr int CSI_BYTES = 3;  // ESC, [ and the final byte of a sequence
+
 int cup_cost(int r, int c) {
-    if (r == 0 && c == 0) return 3;
-    return 3 + digits(r + 1) + (c == 0 ? 0 : 1 + digits(c + 1));
+    if (r == 0 && c == 0) return CSI_BYTES;
+    return CSI_BYTES + decimal_len(unsigned(r + 1)) + (c == 0 ? 0 : 1 + decimal_len(unsigned(c + 1)));
 }
 
-int cuf_cost(int n) { return n == 1 ? 3 : 3 + digits(n); }
+int cuf_cost(int n) { return n == 1 ? CSI_BYTES : CSI_BYTES + decimal_len(unsigned(n)); }
 
 void emit_cup(int r, int c) {
     emit("\x1b[");
@@ -328,16 +367,11 @@ void put_glyph(uint8_t ch) {
 
 // ---- Frames -----------------------------------------------------------
 
-void blank(Cell* row, int n, Cell cell) {
-    for (int i = 0; i < n; ++i) row[i] = cell;
-}
-
 // The terminal's rows moved up n by IND at its bottom row: what it shows
 // moves with them, and the new rows are what the erase leaves.
 void shown_up(int n) {
-    for (int r = 0; r + n < vis_rows; ++r)
-        for (int c = 0; c < vis_cols; ++c) shown[r][c] = shown[r + n][c];
-    for (int r = vis_rows - n; r < vis_rows; ++r) blank(shown[r], vis_cols, erased_cell());
+    for (int r = 0; r + n < vis_rows; ++r) std::copy_n(shown[r + n], vis_cols, shown[r]);
+    for (int r = vis_rows - n; r < vis_rows; ++r) std::fill_n(shown[r], vis_cols, erased_cell());
 }
 
 void measure() {
@@ -377,7 +411,7 @@ void clear_terminal(uint8_t attr) {
             for (int c = 0; c < term_cols; ++c) put_glyph(' ');
         }
     }
-    for (auto& row : shown) blank(row, SCREEN_COLS, left);
+    for (auto& row : shown) std::fill_n(row, SCREEN_COLS, left);
     shown_valid = true;
 }
 
@@ -446,8 +480,8 @@ void emit_painted_text() {
     for (int r = 0; r < rows; ++r) {
         int end = SCREEN_COLS;
         while (end > 0 && model[r][end - 1].ch == ' ') --end;
-        for (int c = 0; c < end; ++c) emit_glyph(model[r][c].ch);
-        emit("\n");
+        for (int c = 0; c < end; ++c) plain_glyph(model[r][c].ch);
+        plain_line_end();
     }
 }
 
@@ -464,7 +498,7 @@ uint8_t screen_start(ConsoleMode mode) {
     waiting = !terminal;
     measure();
     clear_attr = attribute(LIGHTGRAY, BLACK);
-    for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', clear_attr});
+    for (auto& row : model) std::fill_n(row, SCREEN_COLS, Cell{' ', clear_attr});
     shown_valid = false;
     return clear_attr;
 }
@@ -473,15 +507,15 @@ void screen_put(uint8_t row, uint8_t col, const uint8_t* text, uint8_t len, uint
     Cell* cells = &model[row - 1][col - 1];
     for (uint8_t i = 0; i < len; ++i) cells[i] = Cell{text[i], attr};
     if (!drawn && dialogue)
-        for (uint8_t i = 0; i < len; ++i) emit_glyph(text[i]);
+        for (uint8_t i = 0; i < len; ++i) plain_glyph(text[i]);
 }
 
 void screen_line_end() {
-    if (!drawn && dialogue) emit("\n");
+    if (!drawn && dialogue) plain_line_end();
 }
 
 void screen_clear(uint8_t attr) {
-    for (auto& row : model) blank(row, SCREEN_COLS, Cell{' ', attr});
+    for (auto& row : model) std::fill_n(row, SCREEN_COLS, Cell{' ', attr});
     if (!drawn) return;
     // Whatever was waiting to be drawn is covered by the clear.
     clear_pending = true;
@@ -503,9 +537,8 @@ void screen_scroll(uint8_t attr) {
         }
         shown_up(1);
     }
-    for (int r = 0; r + 1 < SCREEN_ROWS; ++r)
-        for (int c = 0; c < SCREEN_COLS; ++c) model[r][c] = model[r + 1][c];
-    blank(model[SCREEN_ROWS - 1], SCREEN_COLS, Cell{' ', attr});
+    memmove(model[0], model[1], sizeof model - sizeof model[0]);
+    std::fill_n(model[SCREEN_ROWS - 1], SCREEN_COLS, Cell{' ', attr});
 }
 
 void screen_flush() {
@@ -536,46 +569,4 @@ void screen_end() {
         tty::colours_in_use(false);
     }
     flush();
-}
-
-// ---- The keyboard -----------------------------------------------------
-
-uint16_t keyboard_read() {
-    screen_flush();
-    bool decode = tty::keys_from_terminal();
-    for (;;) {
-        uint16_t key;
-        if (decoder.pop(key)) return key;
-        if (tty::break_noted()) return 0;
-        uint8_t buf[64];
-        size_t got = 0;
-        // A pipe gives one byte a key, and no more is taken from it.
-        tty::Input in = tty::read_keys(buf, decode ? sizeof buf : 1, got,
-                                       decode && decoder.waiting() ? ESC_WAIT_MS : -1);
-        switch (in) {
-        case tty::Input::Bytes:
-            for (size_t i = 0; i < got; ++i) {
-                if (decode) decoder.feed(buf[i]);
-                else return buf[i];
-            }
-            break;
-        case tty::Input::Timeout:
-            decoder.timeout();
-            break;
-        case tty::Input::End:
-            tty::note_break();  // no more keys will come: end as a break does
-            break;
-        case tty::Input::Signal:
-            if (!tty::break_noted()) screen_flush();
-            break;
-        }
-    }
-}
-
-bool break_pending() { return tty::break_noted(); }
-
-void break_clear() {
-    tty::clear_break();
-    decoder.clear();
-    tty::discard_input();
 }

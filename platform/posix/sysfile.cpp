@@ -130,6 +130,10 @@ IoError failure(const char* path) {
 // looks the others up each time.
 enum { NAME_SIZE = 256, REMEMBERED = 8 };
 
+// Not strcasecmp, although in the C locale, which these programs never
+// leave (none calls setlocale), it folds A-Z alone just the same: its first
+// call brings about 100 KiB of the C library's locale tables into memory,
+// a sixteenth of the installer's peak; toupper and tolower half as much.
 bool same_ignoring_case(const char* a, const char* b) {
     for (;; ++a, ++b) {
         uint8_t x = upper_case(uint8_t(*a)), y = upper_case(uint8_t(*b));

@@ -1,6 +1,8 @@
-// The controlling terminal.  Output goes to /dev/tty, never to standard
-// output, so that standard output carries only what the program itself
-// prints there.
+// The controlling terminal: its modes, its size, its signals and the waits
+// for key bytes (tty.h); what is drawn, and what the keys mean, are
+// screen.cpp's and keyboard.cpp's.  Output goes to /dev/tty (to standard
+// error without one), never to standard output, so that standard output
+// carries only what the program itself prints there.
 //
 // Modes: with keys, ICANON, ECHO, ECHONL and IEXTEN are cleared (no line
 // editing, no echo, no Ctrl+V), and ICRNL, INLCR, IGNCR and IXON (Enter
@@ -44,6 +46,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "fd_write.h"
 
 #if !defined(HAVE_PPOLL)
 #error "the build must say whether ppoll exists (HAVE_PPOLL, cmake/posix_features.cmake)"
@@ -248,20 +252,9 @@ void window(int& rows, int& cols) {
 
 // ---- Output -----------------------------------------------------------
 
-bool write_all(int fd, const uint8_t* bytes, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, bytes, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        len -= size_t(n);
-    }
-    return true;
-}
-
 // A terminal that is gone has nothing more to show: the failure is not
 // looked at.
-void write_all(const uint8_t* bytes, size_t len) { write_all(tty_fd >= 0 ? tty_fd : STDERR_FILENO, bytes, len); }
+void write_all(const uint8_t* bytes, size_t len) { ::write_all(tty_fd >= 0 ? tty_fd : STDERR_FILENO, bytes, len); }
 
 void write_now(const uint8_t* bytes, size_t len) {
     int fd = tty_fd >= 0 ? tty_fd : STDERR_FILENO;

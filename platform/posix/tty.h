@@ -1,5 +1,7 @@
 // The controlling terminal: its modes, its size, the signals that reach a
-// program on it, and putting everything back on every way out.
+// program on it, the waits for key bytes, and putting everything back on
+// every way out.  It draws nothing (screen.cpp) and decodes no key
+// (keyboard.cpp).
 #pragma once
 
 #include <stddef.h>
@@ -24,9 +26,6 @@ int fd();
 // Writes everything, to the terminal, or to standard error when there is
 // none.
 void write_all(const uint8_t* bytes, size_t len);
-// Writes everything to fd, going on after an interrupted write; false when
-// the file or terminal takes no more.
-bool write_all(int fd, const uint8_t* bytes, size_t len);
 // For a signal handler as the program ends: writes to the terminal, or to
 // standard error, what it takes without waiting.  A stream that would make
 // the write wait (a full pipe nobody reads) gets the rest no more, so that
