@@ -26,7 +26,8 @@
 // every moment the original is whole under NETHACK.CNF or NET-CNF.BAK, or
 // under a name the next run puts back.  A name that stands for more than
 // one file, or two names that are one file (a link), stop the run before
-// anything changes.
+// it writes anything: the first before the recovery of a swap cut short,
+// the second after it, which alone may leave a name twice.
 #include "install.h"
 
 #include "console.h"
@@ -88,16 +89,19 @@ const char SWAP_UNDER_WAY[] = "install.swp";
 
 // The configuration first: the names the installer makes take its case,
 // or where it is missing that of the backup.
+enum Name : uint8_t { CONFIG, BACKUP, LAUNCHER, NEW_CONFIG, NEW_LAUNCHER, OLD_BACKUP, OLD_LAUNCHER, MARKER };
 const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW, NET_CNF_OLD, NH_OLD, SWAP_UNDER_WAY};
-const Swap SWAP[] = {
-    {NET_CNF_BAK, NET_CNF_OLD, true},
-    {NH_BAT, NH_OLD, true},
-    {NH_NEW, NH_BAT, false},
-    {NETHACK_CNF, NET_CNF_BAK, false},
-    {NETHACK_NEW, NETHACK_CNF, false},
+constexpr Swap SWAP[] = {
+    {BACKUP, OLD_BACKUP, true},
+    {LAUNCHER, OLD_LAUNCHER, true},
+    {NEW_LAUNCHER, LAUNCHER, false},
+    {CONFIG, BACKUP, false},
+    {NEW_CONFIG, CONFIG, false},
 };
-const Transaction INSTALLATION = {NAMES, sizeof NAMES / sizeof NAMES[0], SWAP_UNDER_WAY, SWAP,
-                                  sizeof SWAP / sizeof SWAP[0]};
+constexpr unsigned SWAP_POINTS = count_swap_points(SWAP);
+constexpr SwapPoints<SWAP_POINTS> POINTS = swap_points<SWAP_POINTS>(SWAP);
+const Transaction INSTALLATION = {NAMES, sizeof NAMES / sizeof NAMES[0], MARKER, SWAP, sizeof SWAP / sizeof SWAP[0],
+                                  POINTS.point, SWAP_POINTS};
 
 uint8_t C;              // the answer, upper-cased
 LineView T;             // the line as read: what is written
@@ -162,7 +166,6 @@ void UPDATECNF() {
     text_bind(F, NETHACK_CNF);
     CHECK(text_open_read(F));
     replace_create(G, NETHACK_NEW);
-    CHECK(text_copy_access(G, F));
     conversion = NEW_CONVERSION;
     write_line("Scanning nethack.cnf file...");
     while (!text_at_end(F)) {
@@ -175,6 +178,10 @@ void UPDATECNF() {
     CHECK(text_write_line(G, GRAPHICS_LINE));
     CHECK(text_write_line(G, MONSTERS_LINE));
     CHECK(text_write_line(G, OBJECTS_LINE));
+    // The new file is the runner's alone while it is written; whole, it
+    // gets the old one's rights.
+    CHECK(text_flush(G));
+    CHECK(text_copy_access(G, F));
     CHECK(text_close(F));
     CHECK(text_close(G));
     write_line("Done converting NETHACK.CNF file.");
@@ -188,15 +195,17 @@ void WRITEBAT() {
     static TextFile F(BATCH_BUFFER);
     write_line("Creating the NH.BAT file...");
     replace_create(F, NH_NEW);
-    CHECK(text_default_access(F));
     CHECK(text_write_line(F, "@echo off"));
     CHECK(text_write_line(F, "fnload"));
     CHECK(text_write_line(F, "nethack %1 %2 %3 %4 %5 %6 %7 %8 %9"));
     CHECK(text_write_line(F, "pause"));
     CHECK(text_write_line(F, "mode co80"));
+    CHECK(text_flush(F));
+    CHECK(text_default_access(F));
     CHECK(text_close(F));
     // A break while the new files were written ends the run here, with
-    // nothing old touched; from here on breaks wait until the swap is done.
+    // nothing old touched; from here on a break takes the swap back, until
+    // its commit, after which the installation finishes.
     check_break();
     replace_commit();
     write_line("NH.BAT created.");

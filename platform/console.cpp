@@ -38,11 +38,15 @@ void line_end() {
 
 // ---- Ctrl-Break -------------------------------------------------------
 
+bool breaks_ignored = false;
+
 // A break noted since the last operation ends the program here: the keys
 // typed before it are dropped, "^C" and a line end are written once.
+// Once breaks are ignored, it is only forgotten.
 void act_on_break() {
     if (!break_pending()) return;
     break_clear();
+    if (breaks_ignored) return;
     scan_code_waiting = false;
     static const uint8_t caret_c[] = {'^', 'C'};
     put_text(caret_c, sizeof caret_c);
@@ -77,6 +81,10 @@ void GOTOXY(uint8_t col, uint8_t row) {
 }
 
 void check_break() { act_on_break(); }
+
+bool break_waiting() { return break_pending(); }
+
+void ignore_breaks() { breaks_ignored = true; }
 
 uint8_t WHEREX() { return cursor_col; }
 uint8_t WHEREY() { return cursor_row; }

@@ -39,6 +39,12 @@ void write_line(const uint8_t* text, uint8_t len);
 // A Ctrl-Break noted so far ends the program here, as it would at the next
 // write or key read.
 void check_break();
+// Whether a Ctrl-Break is noted, or waits while breaks are held, so that
+// a program may still take back what it began before it acts on it.
+bool break_waiting();
+// From here on a Ctrl-Break ends nothing: the program is past the point
+// where it could be broken off, and finishes.
+void ignore_breaks();
 
 // Waits for a key, without echo.  An ordinary key gives its character code;
 // an extended key gives 0 and, on the next call, its scan code.

@@ -30,7 +30,8 @@ void screen_sync(uint8_t row, uint8_t col);
 // key.  Blocks until a key arrives or a break is pending.
 uint16_t keyboard_read();
 
-// Ctrl-Break: noted at any time, acted upon by the console.
+// Ctrl-Break: noted at any time, acted upon by the console; one that
+// waits while breaks are held (program.h) counts as noted.
 bool break_pending();
 // Forgets the break and every key typed before it.
 void break_clear();

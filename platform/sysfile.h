@@ -39,6 +39,9 @@ enum class EntryKind : uint8_t {
 struct Entry {
     EntryKind kind;
     bool mine;      // the program's user owns it (always so on DOS)
+    bool single;    // no other name leads to its file (always so on DOS)
+    bool empty;     // a file of no bytes (taken as so on DOS, which the
+                    // attributes do not tell)
 };
 // The entry itself, never what a link leads to.
 IoError sys_entry(const char* name, Entry& entry);

@@ -186,6 +186,8 @@ IoError text_close(TextFile& f) {
     return e != IO_OK ? e : c;
 }
 
+IoError text_flush(TextFile& f) { return f.state == FileState::Writing ? flush(f) : IO_ACCESS_DENIED; }
+
 void text_abandon(TextFile& f) {
     if (f.state == FileState::Closed) return;
     sys_close(f.handle);

@@ -85,6 +85,9 @@ IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);
 // Writes what is still buffered, and makes a written file reach the disk;
 // writes no Ctrl-Z.
 IoError text_close(TextFile& f);
+// Writes what is still buffered of a file open for writing, so that the
+// file holds every line written so far.
+IoError text_flush(TextFile& f);
 // Closes the file without writing what waits in its buffer: what a run
 // that stops leaves of a file it had not finished.
 void text_abandon(TextFile& f);

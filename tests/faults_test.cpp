@@ -501,27 +501,34 @@ TEST_F(Faults, KilledBeforeEveryOperationTheNextRunRestoresOrFinishes) {
 // A signal that ends the program (SIGTERM), and the break (SIGINT), sent
 // just before every operation: each acts before the swap or after it,
 // never inside it, so the run leaves the state before or the state after.
+// SIGTERM from the swap's start on waits until the swap is done, and then
+// ends the program; a break until the commit takes the swap back and ends
+// the run with 255, and one from the commit on finds the installation
+// done, which then ends with 0.
 TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
     const std::vector<Op> ops = count_ops();
     // Breaks and signals are held from the first operation after the new
     // launcher is closed, which is the swap's first look at the names.
     const size_t held = find_last(ops, [](const Op& op) { return is(op, "close", "nh.new"); }) + 1;
-    ASSERT_LT(held, ops.size());
-    struct Sent {
-        int sig;
-        int status;   // what the run ends with, when the signal stops it
-    };
-    for (const Sent& sent : {Sent{SIGTERM, 128 + SIGTERM}, Sent{SIGINT, 255}}) {
+    const size_t commit = swap_points(ops).commit;
+    ASSERT_LT(held, commit);
+    ASSERT_LT(commit, ops.size());
+    for (int sig : {SIGTERM, SIGINT}) {
         for (size_t i = 0; i < ops.size(); ++i) {
-            SCOPED_TRACE(std::string(strsignal(sent.sig)) + " before operation " + std::to_string(i + 1) + " (" +
+            SCOPED_TRACE(std::string(strsignal(sig)) + " before operation " + std::to_string(i + 1) + " (" +
                          describe(ops[i]) + ")");
             TempDir dir;
             prepare(dir);
             const std::vector<std::string> before = three_files(dir.path());
-            RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(i + 1), "FAULT_SIGNAL=" + std::to_string(sent.sig)});
-            EXPECT_EQ(r.status, sent.status) << r.out << r.err;
+            RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(i + 1), "FAULT_SIGNAL=" + std::to_string(sig)});
             const bool after = content(dir.path(), "nethack.cnf") == converted_;
-            EXPECT_EQ(after, i >= held) << "a signal from the swap's start on waits until it is done";
+            if (sig == SIGTERM) {
+                EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
+                EXPECT_EQ(after, i >= held) << "a signal from the swap's start on waits until it is done";
+            } else {
+                EXPECT_EQ(r.status, i < commit ? 255 : 0) << r.out << r.err;
+                EXPECT_EQ(after, i >= commit) << "a break before the commit takes the swap back";
+            }
             if (after) {
                 expect_committed(dir);
             } else {
@@ -690,14 +697,12 @@ TEST_F(Faults, ARenameInTwoStepsCutShortIsTakenBackByTheNextRun) {
     const std::vector<Op> ops = count_ops();
     const size_t backup = find_op(ops, [](const Op& op) { return is_rename(op, "nethack.cnf", "net-cnf.bak"); });
     ASSERT_LT(backup, ops.size());
-    // Numbered from 1: the rename (refused where it is renameat2), the
-    // link to the new name, the unlink of the old one.
-    std::vector<std::string> env;
+    // The rename refused where it is renameat2, then killed at the unlink
+    // of the old name, which follows the link to the new one.
+    std::vector<std::string> env = {"FAULT_KILL_ON=unlink:nethack.cnf"};
     if (HAVE_RENAMEAT2) {
-        env = {"FAULT_AT=" + std::to_string(backup + 1), "FAULT_ERRNO=" + std::to_string(EINVAL),
-               "FAULT_KILL_AT=" + std::to_string(backup + 3)};
-    } else {
-        env = {"FAULT_KILL_AT=" + std::to_string(backup + 2)};
+        env.push_back("FAULT_AT=" + std::to_string(backup + 1));
+        env.push_back("FAULT_ERRNO=" + std::to_string(EINVAL));
     }
     TempDir dir;
     prepare(dir);
@@ -707,23 +712,24 @@ TEST_F(Faults, ARenameInTwoStepsCutShortIsTakenBackByTheNextRun) {
     expect_clean_run_installs(dir, false);
 }
 
-// A kill at any moment leaves no temporary that others may open: it is
-// the runner's alone until it has the old file's rights.
-TEST_F(Faults, TheTemporaryIsNeverOpenToOthers) {
+// A kill at any moment leaves no temporary that others may open while it
+// is written: it is the runner's alone until it is whole, and then gets
+// the old file's rights (the configuration's here are 0644) or a new
+// file's.
+TEST_F(Faults, ATemporaryIsNeverOpenToOthersWhileItIsWritten) {
     const std::vector<Op> ops = count_ops();
     for (size_t i = 0; i < ops.size(); ++i) {
         SCOPED_TRACE("killed before operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
         TempDir dir;
-        prepare(dir, 0600);
+        prepare(dir, 0644);
         run(dir, {"FAULT_KILL_AT=" + std::to_string(i + 1)});
-        for (const char* name : {"nethack.new", "nh.new"}) {
+        for (const auto& [name, whole] : {std::pair<const char*, std::string>{"nethack.new", converted_},
+                                          std::pair<const char*, std::string>{"nh.new", expected::NH_BAT}}) {
             for (const std::string& e : gamedir::entries(dir.path(), name)) {
                 struct stat st;
                 ASSERT_EQ(lstat((dir / e).c_str(), &st), 0);
-                if (gamedir::same_ignoring_case(e, "nethack.new")) {
-                    EXPECT_EQ(st.st_mode & 077, 0u) << e << " may be opened by others";
-                } else {
-                    EXPECT_EQ(st.st_mode & 022, 0u) << e << " may be written by others";
+                if (read_file(dir / e) != whole) {
+                    EXPECT_EQ(st.st_mode & 077, 0u) << e << " may be opened by others before it is whole";
                 }
             }
         }

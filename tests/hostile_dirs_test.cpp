@@ -251,9 +251,20 @@ const Hostile CASES[] = {
          config(s);
          backup(s);
          write_file(s.g("INSTALL.SWP"), "");
-         write_file(s.g("NETHACK.NEW"), "half a conv");
+         write_file(s.g("NETHACK.NEW"), "a whole conversion");
+         write_file(s.g("NH.NEW"), "a whole launcher");
      },
      0},
+    // A marker beside names that no point of a swap leaves: nothing says
+    // which way to take it, and nothing is guessed.
+    {"a marker beside names no swap leaves",
+     [](const Scene& s) {
+         config(s);
+         backup(s);
+         write_file(s.g("INSTALL.SWP"), "");
+         write_file(s.g("NETHACK.NEW"), "half a conv");
+     },
+     ACCESS_DENIED, remove("INSTALL.SWP")},
 
     // Entries whose names begin like the installer's: the game itself on
     // POSIX, and others of the directory.

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,9 +87,7 @@ const CutCase CASES[] = {
     // user cleared what looked like a leftover): the original is not yet
     // the backup, so the commit was not made, and nothing moved aside may
     // be deleted.
-    {"before the original's rename, its new file gone",
-     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "",
-     "", {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT", OLD_LAUNCHER}, {"NH.NEW", LAUNCHER}}, INSTALLED},
+
     // Without the marker nothing says which name is the file's own.
     {"no swap: NETHACK.NEW a second name of NETHACK.CNF",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}}, "NETHACK.NEW", "NETHACK.CNF", {}, {}},
@@ -153,58 +152,73 @@ TEST_P(SwapCutShort, IsTakenBackOrFinished) {
 
 INSTANTIATE_TEST_SUITE_P(Swaps, SwapCutShort, testing::ValuesIn(CASES), CaseNamed<&CutCase::name>());
 
-// ---- A name the swap freed, taken meanwhile ------------------------------------
+// ---- Names that no point of a swap leaves ------------------------------------------
 
-// A swap cut short, and then another entry under a name that the swap had
-// freed, made by another user in a shared directory or by the user who,
-// finding NETHACK.CNF gone, copies a file into its place.  The rename back
-// to that name cannot be made, so the swap cannot be taken back: the run
-// fails, and the marker stays, so that nothing the swap moved is left
-// under a name that no run will put back.  Once the entry is gone, the
-// next run takes the swap back and installs.
-struct TakenCase {
+// A swap cut short, and then names changed by someone: another entry under
+// a name that the swap had freed (another user in a shared directory, or
+// the user who, finding NETHACK.CNF gone, copies a file into its place),
+// or a temporary deleted as a leftover.  No point of the swap leaves such
+// names, so nothing says which way to take it: the run stops with 5 and
+// changes nothing, the marker included.  Once the names are put right (the
+// foreign entry gone), the next run takes the swap back and installs; or
+// the user, as the README says, puts the old files back by hand and
+// deletes the marker.
+struct ChangedCase {
     const char* name;
-    Files files;            // the swap cut short, the foreign entry included
-    std::string foreign;    // the entry that took a name the swap freed
+    Files files;                                // the swap cut short, then changed
+    std::function<void(const TempDir&)> mend;   // what the user does
 };
 
 const std::string FOREIGN = "someone else's file\r\n";
 
-const TakenCase TAKEN_CASES[] = {
+std::function<void(const TempDir&)> remove_entry(const char* name) {
+    return [name](const TempDir& dir) { ASSERT_EQ(std::remove((dir / name).c_str()), 0) << name; };
+}
+
+const ChangedCase CHANGED_CASES[] = {
     {"NET-CNF.BAK taken after the older backup was moved aside",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NET-CNF.BAK", FOREIGN}, {"NH.BAT", OLD_LAUNCHER},
       {"NETHACK.NEW", CONVERTED}, {"NH.NEW", LAUNCHER}, {MARKER, ""}},
-     "NET-CNF.BAK"},
+     remove_entry("NET-CNF.BAK")},
     {"NH.BAT taken after the old launcher was moved aside",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", FOREIGN},
       {"NETHACK.NEW", CONVERTED}, {"NH.NEW", LAUNCHER}, {MARKER, ""}},
-     "NH.BAT"},
+     remove_entry("NH.BAT")},
     {"NETHACK.CNF taken after the original became the backup",
      {{"NET-CNF.BAK", OLD}, {"NETHACK.CNF", FOREIGN}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER},
       {"NH.BAT", LAUNCHER}, {"NETHACK.NEW", CONVERTED}, {MARKER, ""}},
-     "NETHACK.CNF"},
+     remove_entry("NETHACK.CNF")},
+    {"the new configuration deleted before the original's rename",
+     {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", LAUNCHER}, {MARKER, ""}},
+     [](const TempDir& dir) {
+         for (const char* name : {"NH.BAT", MARKER}) ASSERT_EQ(std::remove((dir / name).c_str()), 0) << name;
+         ASSERT_EQ(rename((dir / "NH.OLD").c_str(), (dir / "NH.BAT").c_str()), 0);
+         ASSERT_EQ(rename((dir / "NET-CNF.OLD").c_str(), (dir / "NET-CNF.BAK").c_str()), 0);
+     }},
 };
 
-void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
 
-class NameTakenMeanwhile : public testing::TestWithParam<TakenCase> {};
+class NamesChangedSince : public testing::TestWithParam<ChangedCase> {};
 
-TEST_P(NameTakenMeanwhile, KeepsTheSwapUntilTheNameIsFreeAgain) {
-    const TakenCase& c = GetParam();
+TEST_P(NamesChangedSince, StopWithoutAGuessUntilThePointIsClear) {
+    const ChangedCase& c = GetParam();
     TempDir dir;
     for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
+    const Files before = files_in(dir);
 
     RunResult r = run(dir);
-    EXPECT_NE(r.status, 0) << "the swap cannot be taken back: " << r.out << r.err;
-    EXPECT_TRUE(files_in(dir).count(MARKER)) << "the marker of the swap that is not yet taken back stays";
+    EXPECT_EQ(r.status, 5) << "no point of the swap shows these names: " << r.out << r.err;
+    EXPECT_EQ(files_in(dir), before) << "nothing changes, the marker stays";
 
-    ASSERT_EQ(std::remove((dir / c.foreign).c_str()), 0) << "the foreign entry goes";
+    c.mend(dir);
+    if (HasFatalFailure()) return;
     RunResult after = run(dir);
-    EXPECT_EQ(after.status, 0) << "the swap taken back, then installed: " << after.out << after.err;
+    EXPECT_EQ(after.status, 0) << "once the names are put right: " << after.out << after.err;
     EXPECT_EQ(files_in(dir), INSTALLED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Swaps, NameTakenMeanwhile, testing::ValuesIn(TAKEN_CASES), CaseNamed<&TakenCase::name>());
+INSTANTIATE_TEST_SUITE_P(Swaps, NamesChangedSince, testing::ValuesIn(CHANGED_CASES), CaseNamed<&ChangedCase::name>());
 
 // ---- The case of the names a run makes ---------------------------------------
 
@@ -245,7 +259,8 @@ TEST_P(NewNames, TakeTheCaseOfTheConfigurationFound) {
     if (!c.while_swapping.empty()) {
         TempDir dir;
         for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
-        RunResult r = run(dir, {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_KILL_ON=rename:nethack.new"});
+        // The commit: a rename, or where the rename is two steps its link.
+        RunResult r = run(dir, {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_KILL_ON=rename,link:nethack.new"});
         EXPECT_EQ(r.status, 128 + SIGKILL) << "killed at the commit: " << r.out << r.err;
         std::vector<std::string> names;
         for (const std::string& n : list_dir(dir.path()))

@@ -13,6 +13,8 @@
 //   int 21h AH=4Ch  end the program with an exit status
 //   int 21h AH=56h  rename a file (DS:DX to ES:DI)
 //   int 21h AH=5Bh  create a new file; fails (50h) when the name exists
+//   int 21h AH=0Dh  disk reset: every buffer of DOS (and of a disk cache
+//                   that hooks it) written to its disk
 #pragma once
 
 #include <stdint.h>
@@ -29,6 +31,7 @@ enum DosFunction : uint8_t {
     DOS_EXIT = 0x4C,
     DOS_RENAME = 0x56,
     DOS_CREATE_NEW = 0x5B,
+    DOS_DISK_RESET = 0x0D,
 };
 
 enum : uint8_t {

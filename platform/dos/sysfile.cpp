@@ -14,16 +14,20 @@
 //   int 21h AH=3Eh       close
 //   int 21h AH=56h       rename; DOS fails (5) when the new name exists
 //   int 21h AH=41h       delete
+//   int 21h AH=0Dh       disk reset where the directory is to reach the
+//                        disk (after the marker and after each step of a
+//                        swap), so that the steps reach it in their order,
+//                        also through a disk cache that writes behind
 //   int 21h AH=43h AL=0  attributes: what an entry is (a missing name
 //                        gives 2 or 3), and before a delete: a read-only
 //                        file, a directory or a volume label is refused
 //                        with 5 as DOS does, also on a DOS that would go
 //                        ahead
 //
-// No call is needed for the rest: one program runs at a time, DOS's close
-// writes the file's buffers and its directory entry, a FAT directory has
-// neither links nor two spellings of one name (DOS takes every name in
-// upper case), and DOS keeps no access rights beyond the attributes.
+// No call is needed for the rest: one program runs at a time, a FAT
+// directory has neither links nor two spellings of one name (DOS takes
+// every name in upper case), and DOS keeps no access rights beyond the
+// attributes.
 //   int 21h AH=35h/25h   (vectors.cpp) int 24h, hooked before the first
 //                        call and given back on the way out
 // Vector hooked:
@@ -99,7 +103,7 @@ IoError sys_entry(const char* name, Entry& entry) {
     DosRegs r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
     r.dx = near_offset(name);
     IoError e = file_call(r);
-    entry = Entry{EntryKind::None, true};
+    entry = Entry{EntryKind::None, true, true, true};
     if (e == IO_FILE_NOT_FOUND || e == IO_PATH_NOT_FOUND) return IO_OK;
     if (e != IO_OK) return e;
     if (r.cx & (FILE_DIRECTORY | FILE_VOLUME_LABEL)) entry.kind = EntryKind::Other;
@@ -152,6 +156,9 @@ IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t&
     return e;
 }
 
+// DOS's close writes a file's buffers and its directory entry, and the
+// disk reset that comes before the first rename of a swap writes them on
+// through a cache.
 IoError sys_commit(FileHandle) { return IO_OK; }
 
 IoError sys_close(FileHandle handle) {
@@ -181,7 +188,13 @@ IoError sys_delete(const char* name) {
     return name_call(DOS_DELETE, name);
 }
 
-IoError sys_sync_directory() { return IO_OK; }
+// Returns nothing: DOS writes what it can, and a failing disk is met by
+// the next call that needs it.
+IoError sys_sync_directory() {
+    uint16_t ax = uint16_t(DOS_DISK_RESET << 8);
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    return IO_OK;
+}
 
 // A DOS rename changes the name in its directory entry: it needs no room.
 IoError sys_keep_room(const char*) { return IO_OK; }

@@ -20,17 +20,22 @@
 // new file into its place once the old entry (a link is moved as a link)
 // is out of the way.  A symbolic link is read through only where the
 // program's user owns the link, or the link's owner owns the file it
-// leads to: the link is looked at before and after the open, and must be
-// the same entry both times, and the file opened is the one fstat shows.
+// leads to, as lstat and stat tell before anything is opened; after the
+// open, fstat must show the file looked at, and lstat the same link.
 // Otherwise the owner of a directory could make root read for them what
 // they may not read.  A new file is made with no rights for anyone but the
-// program's user (0600), and given its own rights only then, so that no
-// one else opens it while it is written.
+// program's user (0600), and given its own rights only once it is written
+// (the installer does so just before it closes it), so that no one else
+// opens it while it is written.
 //
-// Kinds.  Only regular files are opened for reading, and without blocking
-// (O_NONBLOCK, then fstat): a directory, a FIFO or a device gives 5.  No
-// open makes a terminal the controlling one (O_NOCTTY).  Only regular
-// files and symbolic links are deleted.
+// Kinds.  A name is looked at before it is opened, and only a regular file
+// is opened for reading, without blocking (O_NONBLOCK), and without
+// following a link where the name was none (O_NOFOLLOW): a directory, a
+// FIFO or a device gives 5 and is never opened, so that no open acts on
+// anything.  No open makes a terminal the controlling one (O_NOCTTY).
+// Only regular files and symbolic links are deleted.  In a sticky
+// directory a rename that the program may not make (another user's file)
+// is refused before it begins.
 //
 // Read-only.  A regular file whose mode has no write bit is read-only, as
 // the DOS attribute is, whoever runs the program (root too); sys_entry
@@ -316,19 +321,55 @@ IoError open_file(const char* path, int flags, mode_t mode, FileHandle& handle) 
     return IO_OK;
 }
 
-// Opened without blocking, so that a FIFO or a device never waits: only a
-// regular file is kept, in st.
-IoError open_regular(const char* path, FileHandle& handle, struct stat& st) {
+// A name is looked at before it is opened, so that nothing is opened that
+// would act on its open (a FIFO's writer, a device) or that a link's
+// owner may not read: entry is the name's own entry, file what it leads
+// to, which must be a regular file; trusted is false for a symbolic link
+// that the program's user did not make and whose owner does not own the
+// file.
+IoError look_before_open(const char* path, struct stat& entry, struct stat& file, bool& trusted) {
+    if (lstat(path, &entry) != 0) return failure(path);
+    if (S_ISLNK(entry.st_mode)) {
+        if (stat(path, &file) != 0) return failure(path);
+    } else {
+        file = entry;
+    }
+    if (!S_ISREG(file.st_mode)) return IO_ACCESS_DENIED;
+    trusted = !S_ISLNK(entry.st_mode) || entry.st_uid == geteuid() || entry.st_uid == file.st_uid;
+    return IO_OK;
+}
+
+// Opens what look_before_open saw, without blocking, and keeps it only
+// where it is still that: the file opened is the one looked at, and a link
+// is the same link after the open (a name that was no link is opened
+// without following one).
+IoError open_looked_at(const char* path, const struct stat& entry, const struct stat& file, FileHandle& handle) {
+    const bool link = S_ISLNK(entry.st_mode);
     FileHandle fd = -1;
-    IoError e = open_file(path, READ_FLAGS | O_NONBLOCK, 0, fd);
+    IoError e = open_file(path, READ_FLAGS | O_NONBLOCK | (link ? 0 : O_NOFOLLOW), 0, fd);
     if (e != IO_OK) return e;
-    IoError e2 = fstat(fd, &st) != 0 ? dos_code(errno) : S_ISREG(st.st_mode) ? IO_OK : IO_ACCESS_DENIED;
-    if (e2 != IO_OK) {
+    struct stat opened, after;
+    IoError looked = IO_OK;
+    if (fstat(fd, &opened) != 0) looked = dos_code(errno);
+    else if (!same_entry(opened, file)) looked = IO_ACCESS_DENIED;
+    else if (link && lstat(path, &after) != 0) looked = failure(path);
+    else if (link && !same_entry(after, entry)) looked = IO_ACCESS_DENIED;
+    if (looked != IO_OK) {
         close(fd);
-        return e2;
+        return looked;
     }
     handle = fd;
     return IO_OK;
+}
+
+// Whether the program may remove the name path from the current
+// directory, as far as a sticky directory decides it.
+bool may_unlink(const char* path) {
+    struct stat dir, st;
+    if (stat(".", &dir) != 0 || !(dir.st_mode & S_ISVTX)) return true;
+    const uid_t me = geteuid();
+    if (me == 0 || dir.st_uid == me) return true;
+    return lstat(path, &st) != 0 || st.st_uid == me;
 }
 
 int sync_fd(int fd) {
@@ -387,9 +428,11 @@ IoError sys_distinct(const char* const* names, uint8_t count) {
 IoError sys_entry(const char* name, Entry& entry) {
     const char* path = resolve(name);
     struct stat st;
-    entry = Entry{EntryKind::None, true};
+    entry = Entry{EntryKind::None, true, true, true};
     if (lstat(path, &st) != 0) return errno == ENOENT ? IO_OK : failure(path);
     entry.mine = st.st_uid == geteuid();
+    entry.single = st.st_nlink == 1;
+    entry.empty = st.st_size == 0;
     if (S_ISLNK(st.st_mode)) entry.kind = EntryKind::Link;
     else if (!S_ISREG(st.st_mode)) entry.kind = EntryKind::Other;
     else entry.kind = (st.st_mode & WRITE_BITS) == 0 ? EntryKind::ReadOnlyFile : EntryKind::File;
@@ -404,35 +447,30 @@ bool sys_same_file(const char* a, const char* b) {
 // ---- Files --------------------------------------------------------------
 
 IoError sys_probe(const char* name) {
+    const char* path = resolve(name);
+    struct stat entry, file;
+    bool trusted;
+    IoError e = look_before_open(path, entry, file, trusted);
+    if (e != IO_OK) return e;
+    // A link that may not be followed is never opened: a file is there,
+    // which the open for reading then refuses.
+    if (!trusted) return IO_OK;
     FileHandle fd = -1;
-    struct stat st;
-    IoError e = open_regular(resolve(name), fd, st);
+    e = open_looked_at(path, entry, file, fd);
     if (e == IO_OK) close(fd);
     return e;
 }
 
 IoError sys_open_read(const char* name, FileHandle& handle) {
     const char* path = resolve(name);
-    struct stat before, opened, after;
-    if (lstat(path, &before) != 0) return failure(path);
-    FileHandle fd = -1;
-    IoError e = open_regular(path, fd, opened);
-    if (e != IO_OK) return e;
+    struct stat entry, file;
     bool trusted;
-    if (S_ISLNK(before.st_mode)) {
-        // The link looked at is the one opened through, and its owner may
-        // read what it leads to, or the program's user made it.
-        trusted = lstat(path, &after) == 0 && same_entry(before, after) &&
-                  (before.st_uid == geteuid() || before.st_uid == opened.st_uid);
-    } else {
-        // The entry was not changed into a link between the look and the
-        // open.
-        trusted = same_entry(before, opened);
-    }
-    if (!trusted) {
-        close(fd);
-        return IO_ACCESS_DENIED;
-    }
+    IoError e = look_before_open(path, entry, file, trusted);
+    if (e != IO_OK) return e;
+    if (!trusted) return IO_ACCESS_DENIED;
+    FileHandle fd = -1;
+    e = open_looked_at(path, entry, file, fd);
+    if (e != IO_OK) return e;
     // Blocking again: the status flags it was opened with, but O_NONBLOCK
     // (F_SETFL takes no access mode).
     fcntl(fd, F_SETFL, READ_FLAGS);
@@ -518,6 +556,10 @@ IoError sys_rename(const char* from, const char* to) {
     if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
     if (errno != EINVAL && errno != ENOSYS) return failure(path);
 #endif
+    // In a sticky directory only the owner of a file or of the directory
+    // (or root) may take a name from it: the old name of a new link could
+    // then not be removed, and the link would stay as a second name.
+    if (!may_unlink(path)) return IO_ACCESS_DENIED;
     // A new link cannot replace anything either; flag 0: a symbolic link
     // is linked as itself.
     if (linkat(AT_FDCWD, path, AT_FDCWD, target, 0) != 0) {

@@ -327,6 +327,11 @@ void discard_input() {
 }
 
 bool break_noted() { return break_flag != 0; }
+
+bool break_held() {
+    sigset_t waiting;
+    return sigpending(&waiting) == 0 && sigismember(&waiting, SIGINT) == 1;
+}
 void note_break() { break_flag = 1; }
 void clear_break() { break_flag = 0; }
 

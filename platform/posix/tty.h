@@ -46,6 +46,8 @@ void discard_input();
 
 // Flags noted by the signal handlers.
 bool break_noted();
+// SIGINT waits, blocked while the program holds its signals.
+bool break_held();
 void note_break();
 void clear_break();
 bool take_resized();

@@ -538,9 +538,10 @@ INSTANTIATE_TEST_SUITE_P(Vectors, InstallBreak, ::testing::Values(dos::VECTOR_CT
 // before DOS makes it: with an older backup and an old launcher there, the
 // swap renames five times (the older backup aside, the old launcher aside,
 // the new launcher in, the original to the backup, the new configuration
-// in).  The installer ends with 255, but before the swap or after it,
-// never between its renames: every file as it was, or the whole new state,
-// with nothing of the swap's own left.  The next run then installs as the
+// in, the commit).  A break before the commit takes the swap back, and the
+// installer ends with 255, every file as it was; one inside the commit
+// finds the installation done, which ends with 0 in the whole new state.
+// Never is anything of the swap's own left.  The next run then installs as the
 // POSIX build does with the files found.  Every case runs in one DOSBox
 // session, each in a folder of its own; what the broken run left is copied
 // aside before the next run.  A break that its own run never reached (a
@@ -551,7 +552,7 @@ struct SwapBreakCase {
     uint8_t rename;   // 1 to 5
 };
 
-TEST(Install, ABreakInsideEachRenameOfTheSwapEndsWith255BeforeOrAfterItAndTheNextRunInstalls) {
+TEST(Install, ABreakInsideTheSwapTakesItBackOrFindsItDoneAndTheNextRunInstalls) {
     const int RENAMES = 5;
     std::vector<SwapBreakCase> cases;
     for (uint8_t vector : {dos::VECTOR_CTRL_BREAK, dos::VECTOR_DOS_BREAK})
@@ -584,12 +585,12 @@ TEST(Install, ABreakInsideEachRenameOfTheSwapEndsWith255BeforeOrAfterItAndTheNex
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         SCOPED_TRACE(std::string(cases[i].vector_name) + " inside rename " + std::to_string(cases[i].rename));
-        EXPECT_EQ(dos.rc("B" + n), 255);
+        const bool before_the_commit = cases[i].rename < RENAMES;
+        EXPECT_EQ(dos.rc("B" + n), before_the_commit ? 255 : 0);
         EXPECT_EQ(dos.output("B" + n + ".OUT"), "") << "no run-time error message";
         EXPECT_EQ(dos.output("V" + n + "B.VEC"), dos.output("V" + n + "A.VEC")) << "int 1Bh is not as found";
         const std::map<std::string, std::string> broken = dos.outputs("M" + n);
-        EXPECT_TRUE(broken == BEFORE || broken == AFTER)
-            << "neither the state before the swap nor the whole state after it: " << testing::PrintToString(broken);
+        EXPECT_EQ(broken, before_the_commit ? BEFORE : AFTER) << "the state before the swap, or the whole state after";
 
         EXPECT_EQ(dos.rc("N" + n), 0);
         const std::map<std::string, std::string> next = dos.files("K" + n);

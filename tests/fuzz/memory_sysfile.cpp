@@ -70,7 +70,8 @@ IoError sys_resolve(const char* const*, uint8_t) { return IO_OK; }
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
 
 IoError sys_entry(const char* name, Entry& entry) {
-    entry = Entry{files.count(name) != 0 ? EntryKind::File : EntryKind::None, true};
+    entry = Entry{files.count(name) != 0 ? EntryKind::File : EntryKind::None, true, true,
+                  files.count(name) == 0 || files[name].empty()};
     return IO_OK;
 }
 

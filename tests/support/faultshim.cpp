@@ -10,8 +10,9 @@
 //                      gets SIGKILL instead, as from a power loss
 //   FAULT_SIGNAL_AT=n  the process sends itself FAULT_SIGNAL just before the
 //                      n-th counted operation, as a user or the system might
-//   FAULT_KILL_ON=k:n  the first counted operation of kind k on the name n
-//                      (without regard to case) does not run: SIGKILL
+//   FAULT_KILL_ON=k:n  the first counted operation of kind k (or of any of
+//                      the kinds k1,k2,...) on the name n (without regard
+//                      to case) does not run: SIGKILL
 //   FAULT_STICKY=1     with FAULT_AT: that operation and every counted one
 //                      after it fail, as on a disk that has gone bad
 //   FAULT_NOREPLACE=1  every renameat2 asked not to replace (RENAME_NOREPLACE)
@@ -78,12 +79,19 @@ void log_op(const char* kind, const char* name, const char* name2) {
     real_close(fd);
 }
 
-// Whether the operation is the one FAULT_KILL_ON names.
+// Whether the operation is one that FAULT_KILL_ON names: one of its kinds
+// (separated by commas) on its name.
 bool named_kill(const char* kind, const char* name) {
     const char* spec = getenv("FAULT_KILL_ON");
     const char* colon = spec ? strchr(spec, ':') : nullptr;
-    if (!colon || !name) return false;
-    return strncmp(spec, kind, size_t(colon - spec)) == 0 && kind[colon - spec] == 0 && strcasecmp(colon + 1, name) == 0;
+    if (!colon || !name || strcasecmp(colon + 1, name) != 0) return false;
+    for (const char* k = spec; k < colon;) {
+        const char* end = k;
+        while (end < colon && *end != ',') ++end;
+        if (strncmp(k, kind, size_t(end - k)) == 0 && kind[end - k] == 0) return true;
+        k = end + 1;
+    }
+    return false;
 }
 
 // Counts one operation; true when it is one that fails.  At the one that
