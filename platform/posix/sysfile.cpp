@@ -446,30 +446,37 @@ bool sys_same_file(const char* a, const char* b) {
 
 // ---- Files --------------------------------------------------------------
 
-IoError sys_probe(const char* name) {
+namespace {
+
+// The file of a name opened for reading, without blocking, where it may
+// be; a link that may not be followed is never opened: IO_ACCESS_DENIED,
+// and refused set.
+IoError open_for_reading(const char* name, FileHandle& fd, bool& refused) {
     const char* path = resolve(name);
     struct stat entry, file;
-    bool trusted;
+    bool trusted = false;
     IoError e = look_before_open(path, entry, file, trusted);
     if (e != IO_OK) return e;
-    // A link that may not be followed is never opened: a file is there,
-    // which the open for reading then refuses.
-    if (!trusted) return IO_OK;
+    refused = !trusted;
+    return refused ? IO_ACCESS_DENIED : open_looked_at(path, entry, file, fd);
+}
+
+}  // namespace
+
+// A link that may not be followed is a file that is there, which the open
+// for reading then refuses.
+IoError sys_probe(const char* name) {
     FileHandle fd = -1;
-    e = open_looked_at(path, entry, file, fd);
+    bool refused = false;
+    IoError e = open_for_reading(name, fd, refused);
     if (e == IO_OK) close(fd);
-    return e;
+    return refused ? IO_OK : e;
 }
 
 IoError sys_open_read(const char* name, FileHandle& handle) {
-    const char* path = resolve(name);
-    struct stat entry, file;
-    bool trusted;
-    IoError e = look_before_open(path, entry, file, trusted);
-    if (e != IO_OK) return e;
-    if (!trusted) return IO_ACCESS_DENIED;
     FileHandle fd = -1;
-    e = open_looked_at(path, entry, file, fd);
+    bool refused = false;
+    IoError e = open_for_reading(name, fd, refused);
     if (e != IO_OK) return e;
     // Blocking again: the status flags it was opened with, but O_NONBLOCK
     // (F_SETFL takes no access mode).
