@@ -11,7 +11,8 @@
 #                     keyboard ioctl.  Fallback: every terminal is taken as
 #                     xterm-compatible
 # GLYPHIX_POSIX_FALLBACKS takes every fallback, and compiles the layer for
-# plain POSIX.1-2008 (_POSIX_C_SOURCE, no _GNU_SOURCE), so that a call
+# plain POSIX.1-2008 with its X/Open System Interfaces (_XOPEN_SOURCE 700,
+# for the sticky bit of a directory; no _GNU_SOURCE), so that a call
 # beyond it does not compile: the tests run a second time that way.
 #
 # Sets POSIX_FEATURE_DEFINITIONS and POSIX_LAYER_OPTIONS.
@@ -21,8 +22,8 @@ if(GLYPHIX_POSIX_FALLBACKS)
   foreach(feature IN LISTS POSIX_FEATURES)
     set(${feature} 0)
   endforeach()
-  set(POSIX_LAYER_OPTIONS -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L)
-  message(STATUS "POSIX layer: every fallback, POSIX.1-2008 only")
+  set(POSIX_LAYER_OPTIONS -U_GNU_SOURCE -D_XOPEN_SOURCE=700)
+  message(STATUS "POSIX layer: every fallback, POSIX.1-2008 (XSI) only")
 else()
   include(CheckCXXSourceCompiles)
   check_cxx_source_compiles([[

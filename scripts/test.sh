@@ -24,7 +24,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 # (a missing tool) fails the run instead of being skipped.
 FIRST_PASS=(-DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON -DGLYPHIX_COMPLETE=ON "${freedos[@]}")
 # The POSIX tests once more, built by clang, on a POSIX layer that takes
-# every portable fallback and is compiled for plain POSIX.1-2008, so that
+# every portable fallback and is compiled for plain POSIX.1-2008 (XSI), so that
 # a Linux-only call there, or code that only GCC takes, fails to build.
 # The DOS programs and the fuzzer do not change with it and are left out.
 SECOND_PASS=(-DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTS=ON -DGLYPHIX_WERROR=ON

@@ -189,6 +189,7 @@ ino_t directory_ino;
 // it: flock on it keeps a second run out, and fsync of it makes renames
 // last.
 int directory_fd = -1;
+struct stat held_directory;   // what it was when it was held
 
 // The lookups belong to one directory: a change of directory drops them,
 // and the hold on the old one.  Only the calls before the hold need this.
@@ -363,10 +364,13 @@ IoError open_looked_at(const char* path, const struct stat& entry, const struct 
 }
 
 // Whether the program may remove the name path from the current
-// directory, as far as a sticky directory decides it.
+// directory, as far as a sticky directory decides it: the directory as it
+// was when it was held, or as it is now.
 bool may_unlink(const char* path) {
     struct stat dir, st;
-    if (stat(".", &dir) != 0 || !(dir.st_mode & S_ISVTX)) return true;
+    if (directory_fd >= 0) dir = held_directory;
+    else if (stat(".", &dir) != 0) return true;
+    if (!(dir.st_mode & S_ISVTX)) return true;
     const uid_t me = geteuid();
     if (me == 0 || dir.st_uid == me) return true;
     return lstat(path, &st) != 0 || st.st_uid == me;
@@ -391,10 +395,13 @@ IoError sys_hold() {
     if (directory_fd >= 0) return IO_OK;
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return dos_code(errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL) {
-        int err = errno;
+    IoError e = IO_OK;
+    if (fstat(fd, &held_directory) != 0) e = dos_code(errno);
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL)
+        e = errno == EWOULDBLOCK ? IO_SHARING_VIOLATION : dos_code(errno);
+    if (e != IO_OK) {
         close(fd);
-        return err == EWOULDBLOCK ? IO_SHARING_VIOLATION : dos_code(err);
+        return e;
     }
     directory_fd = fd;
     return IO_OK;
