@@ -82,7 +82,7 @@ void GOTOXY(uint8_t col, uint8_t row) {
 
 void check_break() { act_on_break(); }
 
-bool break_waiting() { return break_pending(); }
+bool break_waiting() { return break_pending() || break_held(); }
 
 void ignore_breaks() { breaks_ignored = true; }
 

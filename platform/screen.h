@@ -30,9 +30,11 @@ void screen_sync(uint8_t row, uint8_t col);
 // key.  Blocks until a key arrives or a break is pending.
 uint16_t keyboard_read();
 
-// Ctrl-Break: noted at any time, acted upon by the console; one that
-// waits while breaks are held (program.h) counts as noted.
+// Ctrl-Break: noted at any time, acted upon by the console.
 bool break_pending();
+// A Ctrl-Break that waits, not yet noted, while breaks are held
+// (program.h); none where the hold does not keep breaks from being noted.
+bool break_held();
 // Forgets the break and every key typed before it.
 void break_clear();
 

@@ -235,6 +235,9 @@ uint16_t keyboard_read() {
 
 bool break_pending() { return break_noted != 0; }
 
+// The handlers note a break at any time, held or not.
+bool break_held() { return false; }
+
 void break_clear() {
     while (key_waiting()) take_key();
     clear_bios_break_flag();

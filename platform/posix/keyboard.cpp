@@ -386,8 +386,10 @@ uint16_t keyboard_read() {
     }
 }
 
-// While breaks are held, SIGINT waits blocked, and is a break all the same.
-bool break_pending() { return tty::break_noted() || tty::break_held(); }
+bool break_pending() { return tty::break_noted(); }
+
+// While breaks are held, SIGINT waits blocked.
+bool break_held() { return tty::break_held(); }
 
 void break_clear() {
     tty::clear_break();

@@ -11,6 +11,7 @@ void screen_scroll(uint8_t) {}
 void screen_sync(uint8_t, uint8_t) {}
 uint16_t keyboard_read() { return 0; }
 bool break_pending() { return false; }
+bool break_held() { return false; }
 void break_clear() {}
 ScreenCell screen_cell(uint8_t, uint8_t) { return ScreenCell{' ', attribute(LIGHTGRAY, BLACK)}; }
 void screen_flush() {}
