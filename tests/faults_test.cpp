@@ -621,6 +621,7 @@ TEST_F(Faults, AnEndingSignalWritesTheDialogueThatWaits) {
         RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(first_read + 1), "FAULT_SIGNAL=" + std::to_string(sig)});
         EXPECT_EQ(r.status, 128 + sig);
         EXPECT_EQ(r.err, shown);
+        expect_clean_run_installs(dir, false);
     }
 }
 
@@ -649,6 +650,7 @@ TEST_F(Faults, AnEndingSignalEndsTheProgramThoughStandardErrorTakesNothing) {
     close(pipe_fds[0]);
     ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
     EXPECT_EQ(*ended, 128 + SIGTERM);
+    expect_clean_run_installs(dir, false);
 }
 
 // A failure inside the swap, whose message is bound for a full pipe that
@@ -686,6 +688,7 @@ TEST_F(Faults, AFailureInsideTheSwapEndsOnASignalThoughNobodyReadsItsMessage) {
         ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
         EXPECT_EQ(*ended, 128 + SIGTERM);
         EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "the failed swap is taken back";
+        expect_clean_run_installs(dir, false);
     }
 }
 
@@ -798,8 +801,12 @@ TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
             kill(first, SIGCONT);
             EXPECT_EQ(wait_child(first), 0) << "the first run goes on and installs";
             std::remove((dir.path() + ".keys").c_str());
+            expect_installed(dir.path(), config_, converted_);
         }
-        EXPECT_EQ(run_clean(dir).status, 0) << "the directory is free again once the other run ends";
+        // The directory is free again once the other run ends.  Where a
+        // first run has installed, or the commit was half made (the new
+        // configuration is in place), the conversion becomes the backup.
+        expect_clean_run_installs(dir, first > 0 || h.cut);
     }
 }
 
