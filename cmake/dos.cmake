@@ -117,7 +117,7 @@ function(dos_program target com_name out_dir goal)
   add_custom_target(${target} ALL DEPENDS ${com})
 endfunction()
 
-dos_program(install_com INSTALL.COM ${DIST_DIR} 9216
+dos_program(install_com INSTALL.COM ${DIST_DIR} 10240
   SOURCES ${INSTALL_MAIN} ${INSTALL_SOURCES}
           ${DOS_RUNTIME_SOURCES} ${DOS_PROCESS_SOURCES} ${DOS_CONSOLE_SOURCES} ${DOS_FILES_SOURCES}
   INCLUDES ${PROJECT_SOURCE_DIR}/install)

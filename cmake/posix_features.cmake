@@ -10,6 +10,10 @@
 #   HAVE_LINUX_KD_H   <linux/kd.h>, to tell a Linux virtual console by its
 #                     keyboard ioctl.  Fallback: every terminal is taken as
 #                     xterm-compatible
+#   HAVE_LINUX_FS_H   <linux/fs.h>, to read a directory's attributes
+#                     (FS_IOC_GETFLAGS) and refuse an append-only one, where
+#                     nothing made could be removed again.  Fallback: such a
+#                     directory is found only when a run fails there
 # GLYPHIX_POSIX_FALLBACKS takes every fallback, and compiles the layer for
 # plain POSIX.1-2008 with its X/Open System Interfaces (_XOPEN_SOURCE 700,
 # for the sticky bit of a directory; no _GNU_SOURCE), so that a call
@@ -17,7 +21,7 @@
 #
 # Sets POSIX_FEATURE_DEFINITIONS and POSIX_LAYER_OPTIONS.
 
-set(POSIX_FEATURES HAVE_RENAMEAT2 HAVE_ENOMEDIUM HAVE_PPOLL HAVE_LINUX_KD_H)
+set(POSIX_FEATURES HAVE_RENAMEAT2 HAVE_ENOMEDIUM HAVE_PPOLL HAVE_LINUX_KD_H HAVE_LINUX_FS_H)
 if(GLYPHIX_POSIX_FALLBACKS)
   foreach(feature IN LISTS POSIX_FEATURES)
     set(${feature} 0)
@@ -45,6 +49,11 @@ else()
     #include <sys/ioctl.h>
     int main() { char type; return ioctl(0, KDGKBTYPE, &type); }
   ]] HAVE_LINUX_KD_H)
+  check_cxx_source_compiles([[
+    #include <linux/fs.h>
+    #include <sys/ioctl.h>
+    int main() { int flags = 0; return ioctl(0, FS_IOC_GETFLAGS, &flags) + (flags & FS_APPEND_FL); }
+  ]] HAVE_LINUX_FS_H)
   set(POSIX_LAYER_OPTIONS)
 endif()
 

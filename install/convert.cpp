@@ -145,10 +145,11 @@ bool DECIDE(Conversion& c, const LineWithRoom& S) {
     if (is_comment(S)) return true;
     const bool continued = is_continued(S);
     // Row 2: an option line, or the continuation of one, is scanned for
-    // its options; one that holds a symbol option is dropped.
+    // its options; one that holds a symbol option is dropped, and with it
+    // what its scan would set or clear: the new file does not hold it.
     if (c.CONT == CONTO || (c.CONT == NOCONT && is_options_start(S))) {
-        SCANOPTIONS(c, S);
         const bool copied = !is_symbol_option(S);
+        if (copied) SCANOPTIONS(c, S);
         c.CONT = !continued ? NOCONT : copied ? CONTO : CONTG;
         return copied;
     }
@@ -162,8 +163,41 @@ bool DECIDE(Conversion& c, const LineWithRoom& S) {
     return true;
 }
 
+namespace {
+
+// Which symbol line T is, whole, as the installer appends it; none:
+// SYMBOL_LINE_COUNT.
+uint8_t symbol_line(const LineView& T) {
+    for (uint8_t k = 0; k < SYMBOL_LINE_COUNT; ++k)
+        if (T.len == SYMBOL_LINES[k].len && __builtin_memcmp(T.ch, SYMBOL_LINES[k].ch, T.len) == 0) return k;
+    return SYMBOL_LINE_COUNT;
+}
+
+// What the line T, decided, tells of the old file and the new one.  A line
+// the pre-filter copies is none of the symbol lines (each begins with
+// OPTIONS and names a symbol word) and, the conversion being PLAIN, leaves
+// all this as it is.
+void note_line(Conversion& c, const LineView& T, const Line& S, bool copied) {
+    const uint8_t symbol = symbol_line(T);
+    if (symbol != SYMBOL_LINE_COUNT) c.CONVERTED = true;
+    if (copied) {
+        if (!is_comment(S)) c.OPEN = is_continued(S);
+        if (c.TAIL != 0) c.CHANGED = true;
+        c.TAIL = 0;
+    } else if (symbol == c.TAIL && !c.OPEN) {
+        ++c.TAIL;
+    } else {
+        c.CHANGED = true;
+    }
+    if (SPEED_PATHS) c.PLAIN = c.CONT == NOCONT && !c.OPEN && c.TAIL == 0;
+}
+
+}  // namespace
+
 bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
-    if (SPEED_PATHS && c.CONT == NOCONT && copied_as_read(T)) return true;
+    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
     NORMALISE(S, T);
-    return DECIDE(c, S);
+    const bool copied = DECIDE(c, S);
+    note_line(c, T, S, copied);
+    return copied;
 }

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "scan.h"
+#include "symbols.h"
 #include "textline.h"
 
 // What the last line that was not a comment leaves for the next line.
@@ -20,14 +21,40 @@ enum Continuation : uint8_t {
     CONTM,   // a copied line of any other kind ending in a backslash
 };
 
-// What the lines so far leave.
+// What the lines so far leave: the rules' own option flags and
+// continuation, and what they tell of the old file and of the new one.
 struct Conversion {
     bool RAWIO, BIOS, IBM;  // the option lines so far leave these options on
     Continuation CONT;
+    // A line is one of the symbol lines, whole: an earlier run of the
+    // installer wrote this configuration.
+    bool CONVERTED;
+    // The last copied line that is no comment is continued: in the new
+    // file it would run on into whatever comes next.
+    bool OPEN;
+    // How many of the symbol lines, in their order, the lines dropped
+    // since the last copied line are.
+    uint8_t TAIL;
+    // The new file can no longer be the old one's lines: a line was
+    // dropped that is not the next symbol line, or one was copied after a
+    // symbol line was dropped.
+    bool CHANGED;
+    // None of CONT, OPEN and TAIL is set: a line that the rules copy as
+    // read, leaving the flags, changes none of the above.
+    bool PLAIN;
 };
 
-// Before the first line: no option on, no continuation.
-constexpr Conversion NEW_CONVERSION = {false, false, false, NOCONT};
+// Before the first line: no option on, no continuation, nothing seen.
+constexpr Conversion NEW_CONVERSION = {false, false, false, NOCONT, false, false, 0, false, true};
+
+// Whether the new file, made of the lines the rules copied and then the
+// lines appended, is the old file's own lines: every line copied but the
+// last three, which are the symbol lines, dropped to be appended anew, and
+// no option line or continuation's end to append.  Whether each line was
+// read as it would be written (with CR LF, whole) is the file's to tell.
+constexpr bool copies_itself(const Conversion& c) {
+    return !c.CHANGED && c.TAIL == SYMBOL_LINE_COUNT && c.RAWIO && c.BIOS && c.IBM && !c.OPEN;
+}
 
 // A word as a normalised line spells it.
 struct Word {
@@ -85,11 +112,12 @@ static_assert(all_normalised_from_two_letters(), "every word is normalised and b
 const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end);
 
 // The decision table for the normalised line S in the state c: true when
-// the line is copied to the new file, false when it is dropped; c is
-// brought up to date.
+// the line is copied to the new file, false when it is dropped; c's flags
+// and continuation are brought up to date.  A dropped line leaves the
+// option flags as they were: what it names goes with it.
 bool DECIDE(Conversion& c, const LineWithRoom& S);
 
-// The same for the line T as read: the pre-filter where the platform
-// builds it in, otherwise the normalised copy of T, made in S, and
-// DECIDE.
+// The same for the line T as read, and what T tells beyond the rules (the
+// rest of c): the pre-filter where the platform builds it in and c is
+// PLAIN, otherwise the normalised copy of T, made in S, and DECIDE.
 bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S);

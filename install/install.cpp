@@ -14,20 +14,30 @@
 // changes nothing, and a run cut short is taken back, or finished, by the
 // next.  The new NETHACK.CNF and NH.BAT are written in full under names of
 // their own (NETHACK.NEW, NH.NEW) and reach the disk before anything old
-// is touched.  Then, with breaks held off, the swap renames, in order:
-//   NET-CNF.BAK to NET-CNF.OLD   the older backup out of the way
+// is touched.  Then, with breaks held off, the swap renames what the run
+// changes, in this order, and only then deletes what it moved aside:
+//   NET-CNF.BAK to NET-CNF.OLD   the older backup out of the way, or
+//   NETHACK.CNF to NETHACK.OLD   a converted configuration out of the way,
+//                                the backup kept
+//   NETHACK.CNF to NET-CNF.BAK   the original is now the backup
+//   NETHACK.NEW to NETHACK.CNF   the new configuration in its place
 //   NH.BAT      to NH.OLD        the old launcher out of the way
 //   NH.NEW      to NH.BAT
-//   NETHACK.CNF to NET-CNF.BAK   the original is now the backup
-//   NETHACK.NEW to NETHACK.CNF   the commit
-// and only then deletes NET-CNF.OLD and NH.OLD.  INSTALL.SWP exists from
-// just before the first rename to the end: the next run that finds it
-// takes the renames back, or finishes the deletes after a commit.  So at
-// every moment the original is whole under NETHACK.CNF or NET-CNF.BAK, or
-// under a name the next run puts back.  A name that stands for more than
-// one file, or two names that are one file (a link), stop the run before
-// it writes anything: the first before the recovery of a swap cut short,
-// the second after it, which alone may leave a name twice.
+// INSTALL.SWP exists from just before the first rename to the end: the
+// next run that finds it takes the renames back, or finishes the deletes
+// after the last rename, the commit.
+//
+// The original configuration is never lost, whatever sequence of runs
+// comes: a configuration that holds one of the Glyphix symbol lines, whole,
+// was written by an earlier run, and where a backup is there it keeps it;
+// any other is the original, and becomes the backup.  A file that the run
+// would write again as it is (a second run with no edit between) is not
+// touched at all.  At every moment the original is whole under
+// NETHACK.CNF or NET-CNF.BAK, or under a name the next run puts back.  A
+// name that stands for more than one file, or two names that are one file
+// (a link), stop the run before it writes anything: the first before the
+// recovery of a swap cut short, the second after it, which alone may
+// leave a name twice.
 #include "install.h"
 
 #include "console.h"
@@ -36,8 +46,10 @@
 #include "program.h"
 #include "replace.h"
 #include "scan.h"
+#include "symbols.h"
 #include "sysfile.h"
 #include "textfile.h"
+#include "tuning.h"
 
 // ---- The run-time error stop and the orderly end ----------------------
 
@@ -60,14 +72,14 @@ void put_hex4(uint8_t* at, uint16_t v) {
 // The message goes out only when the run's changes are taken back and the
 // signals are let in again: an ending signal then still ends a program
 // whose standard output nobody reads.
-void RUNERROR(uint8_t code, uint16_t site_segment, uint16_t line) {
+void RUNERROR(uint8_t code, uint32_t site) {
     replace_abort();
     uint8_t msg[] = "Runtime error NNN at SSSS:OOOO.\r\n";
     msg[14] = uint8_t('0' + code / 100);
     msg[15] = uint8_t('0' + code / 10 % 10);
     msg[16] = uint8_t('0' + code % 10);
-    put_hex4(msg + 21, site_segment);
-    put_hex4(msg + 26, line);
+    put_hex4(msg + 21, uint16_t(site >> 16));
+    put_hex4(msg + 26, uint16_t(site));
     stdout_write(msg, sizeof msg - 1);
     program_exit(code);
 }
@@ -84,29 +96,67 @@ const char NH_BAT[] = "nh.bat";
 const char NETHACK_NEW[] = "nethack.new";
 const char NH_NEW[] = "nh.new";
 const char NET_CNF_OLD[] = "net-cnf.old";
+const char NETHACK_OLD[] = "nethack.old";
 const char NH_OLD[] = "nh.old";
 const char SWAP_UNDER_WAY[] = "install.swp";
 
 // The configuration first: the names the installer makes take its case,
 // or where it is missing that of the backup.
-enum Name : uint8_t { CONFIG, BACKUP, LAUNCHER, NEW_CONFIG, NEW_LAUNCHER, OLD_BACKUP, OLD_LAUNCHER, MARKER };
-const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW, NET_CNF_OLD, NH_OLD, SWAP_UNDER_WAY};
-constexpr Swap SWAP[] = {
-    {BACKUP, OLD_BACKUP, true},
-    {LAUNCHER, OLD_LAUNCHER, true},
-    {NEW_LAUNCHER, LAUNCHER, false},
-    {CONFIG, BACKUP, false},
-    {NEW_CONFIG, CONFIG, false},
+enum Name : uint8_t {
+    CONFIG, BACKUP, LAUNCHER, NEW_CONFIG, NEW_LAUNCHER, OLD_BACKUP, OLD_CONFIG, OLD_LAUNCHER, MARKER
 };
-constexpr unsigned SWAP_POINTS = count_swap_points(SWAP);
-constexpr SwapPoints<SWAP_POINTS> POINTS = swap_points<SWAP_POINTS>(SWAP);
-const Transaction INSTALLATION = {NAMES, sizeof NAMES / sizeof NAMES[0], MARKER, SWAP, sizeof SWAP / sizeof SWAP[0],
-                                  POINTS.point, SWAP_POINTS};
+const char* const NAMES[] = {NETHACK_CNF, NET_CNF_BAK, NH_BAT, NETHACK_NEW, NH_NEW,
+                             NET_CNF_OLD, NETHACK_OLD, NH_OLD, SWAP_UNDER_WAY};
+
+// Every step of every plan, in the order in which they are made.
+enum Step : uint8_t {
+    BACKUP_ASIDE, LAUNCHER_ASIDE, NEW_LAUNCHER_IN, CONFIG_ASIDE, CONFIG_TO_BACKUP, NEW_CONFIG_IN
+};
+constexpr Swap SWAP[] = {
+    {BACKUP, OLD_BACKUP, true, true},
+    {LAUNCHER, OLD_LAUNCHER, true, true},
+    {NEW_LAUNCHER, LAUNCHER, false, false},
+    {CONFIG, OLD_CONFIG, true, false},
+    {CONFIG, BACKUP, false, false},
+    {NEW_CONFIG, CONFIG, false, false},
+};
+
+// What the run changes.  A new configuration comes with a new launcher.
+constexpr Steps LAUNCHER_STEPS = Steps(step_bit(LAUNCHER_ASIDE) | step_bit(NEW_LAUNCHER_IN));
+constexpr Plan PLANS[] = {
+    // An original configuration becomes the backup, and an older backup
+    // goes; so does a converted one without a backup, which has no older
+    // original to keep.
+    {Steps(step_bit(BACKUP_ASIDE) | LAUNCHER_STEPS | step_bit(CONFIG_TO_BACKUP) | step_bit(NEW_CONFIG_IN)), 0},
+    // A configuration converted before: the backup beside it stays.
+    {Steps(LAUNCHER_STEPS | step_bit(CONFIG_ASIDE) | step_bit(NEW_CONFIG_IN)), name_bit(BACKUP)},
+    // A configuration that converts to its own bytes stays, and so does
+    // its backup: only NH.BAT is written, where it is not the launcher.
+    {LAUNCHER_STEPS, Names(name_bit(CONFIG) | name_bit(BACKUP))},
+};
+enum PlanName : uint8_t { ORIGINAL, CONVERTED, LAUNCHER_ONLY };
+// Both files as they must be: the swap has nothing to do.
+constexpr Plan NOTHING = {0, 0};
+constexpr unsigned ALL_POINTS = count_swap_points(SWAP, PLANS, RENAMES_CUT_IN_TWO);
+constexpr SwapLooks<ALL_POINTS> LOOKS = swap_looks<ALL_POINTS>(SWAP, PLANS, RENAMES_CUT_IN_TWO);
+static_assert(LOOKS.consistent, "no two points of the plans that look alike need different actions");
+constexpr SwapTable<LOOKS.n> LOOK_TABLE = swap_table<LOOKS.n>(LOOKS);
+constexpr Names moved_names() {
+    Names n = 0;
+    for (Swap s : SWAP) n = Names(n | name_bit(s.from) | name_bit(s.to));
+    return n;
+}
+static_assert(uint8_t(MARKER) == SWAPPED_NAMES && sizeof NAMES / sizeof NAMES[0] == MARKER + 1u &&
+                  moved_names() == Names(~0u),
+              "every name but the marker, the last, is one that a swap moves, with its bit");
+const Transaction INSTALLATION = {NAMES, sizeof NAMES / sizeof NAMES[0], SWAP, sizeof SWAP / sizeof SWAP[0],
+                                  Names(name_bit(NEW_CONFIG) | name_bit(NEW_LAUNCHER)), LOOK_TABLE.look, LOOKS.n};
 
 uint8_t C;              // the answer, upper-cased
 LineView T;             // the line as read: what is written
 LineWithRoom S;         // its normalised copy: what the rules read
 Conversion conversion;  // what the lines so far leave: the option flags and the continuation
+PlanName configuration; // what becomes of NETHACK.CNF, as UPDATECNF found it
 
 // The configuration files take the platform's large buffer.
 ReadBuffer<TEXT_BUFFER_SIZE> OLD_CONFIG_BUFFER;
@@ -114,30 +164,19 @@ WriteBuffer<TEXT_BUFFER_SIZE> NEW_CONFIG_BUFFER;
 TextFile F(OLD_CONFIG_BUFFER);  // the old configuration
 TextFile G(NEW_CONFIG_BUFFER);  // the new configuration
 
-// ---- The Glyphix symbol lines ------------------------------------------
+// ---- The launcher ------------------------------------------------------
 
-// Raw bytes of the Glyphix character table, no two alike, none printable
-// ASCII, none a line end or Ctrl-Z: each reads back as one whole line.
-const char GRAPHICS_LINE[] =
-    "OPTIONS=graphics:"
-    "\x7F\xBA\xCD\xC9\xBB\xC8\xBC\xCE\xCA\xCB\xB9\xCC\x8B\x8C\xD2\x8E"
-    "\xD0\xDF\xB1\xB2\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\xD6\xD7"
-    "\xD8\xA0\xA3\xA2\xD1\xA4\xDA\xA6\xA7\xDB\xDC\xBF\xAB\xAC\x13\xAE"
-    "\xAF\xB0\xD5\xD4\xC6\xC7\xB5\xB6\xB7\xCF\xD3\x80\xC0\xC1\xBD\xC2"
-    "\xC3\x81\xC4\xC5\x82";
-const char MONSTERS_LINE[] =
-    "OPTIONS=monsters:"
-    "\xE5\xE6\x16\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\x1F\xF1\xF2\xF3\xF4"
-    "\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\x86\x87\x88\x89\x8D\x8F"
-    "\x90\x91\x92\x9D\x9E\x9F\xA1\xA5\xA8\xA9\xAA\xB3\xB4\xB8\x8A\xD9"
-    "\x83\x85\xBE\xDD\xE0\xDE\x06\x84\xE1\xE2\xE3\xE4";
-const char OBJECTS_LINE[] =
-    "options=objects:"
-    "\x0B\x18\x14\x10\x0C\x11\x05\xAD\x0E\x15\xE7\x17\x0F\x19\x1C\x1D"
-    "\x1E";
-static_assert(sizeof GRAPHICS_LINE - 1 == 17 + 69, "graphics: 69 symbols");
-static_assert(sizeof MONSTERS_LINE - 1 == 17 + 60, "monsters: 60 symbols");
-static_assert(sizeof OBJECTS_LINE - 1 == 16 + 17, "objects: 17 symbols");
+// NH.BAT: five lines, each ended by CR LF, 73 bytes.
+const char LAUNCHER_TEXT[] =
+    "@echo off\r\n"
+    "fnload\r\n"
+    "nethack %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n"
+    "pause\r\n"
+    "mode co80\r\n";
+constexpr uint8_t LAUNCHER_BYTES = sizeof LAUNCHER_TEXT - 1;
+static_assert(LAUNCHER_BYTES == 73, "NH.BAT is 73 bytes");
+// Written as one line, whose own line end is the last CR LF.
+constexpr uint8_t LAUNCHER_AS_LINE = LAUNCHER_BYTES - 2;
 
 }  // namespace
 
@@ -149,9 +188,31 @@ void MASSAGE(Line& S) { normalise(S); }
 // The parameter S, a file name, hides the global line S.
 bool IOEXIST(const char* S) {
     IoError e = sys_probe(S);
-    if (e >= IO_DEVICE_ERROR) RUNERROR(e, THIS_SOURCE, __LINE__);
+    if (e >= IO_DEVICE_ERROR) RUNERROR(e, SITE);
     return e == IO_OK;
 }
+
+namespace {
+
+// Whether the backup that stands beside the configuration is a file that
+// a run may keep: a file, or a link to one.  Any other entry of that name
+// is no backup, and the swap refuses to replace it.
+bool backup_beside() {
+    EntryKind kind;
+    replace_look(BACKUP, kind);
+    return kind == EntryKind::File || kind == EntryKind::ReadOnlyFile || kind == EntryKind::Link;
+}
+
+// What becomes of NETHACK.CNF, from what its conversion showed: one
+// converted before keeps the backup beside it, which holds the original,
+// and stays as it is where it converts to its own bytes; any other is the
+// original, or has no older original to keep.
+PlanName configuration_plan(bool same, bool backed) {
+    if (!conversion.CONVERTED || !backed) return ORIGINAL;
+    return same ? LAUNCHER_ONLY : CONVERTED;
+}
+
+}  // namespace
 
 void UPDATECNF() {
     replace_begin(INSTALLATION);
@@ -165,13 +226,17 @@ void UPDATECNF() {
     write_line("Saving NETHACK.CNF to NET-CNF.BAK");
     text_bind(F, NETHACK_CNF);
     CHECK(text_open_read(F));
-    replace_create(G, NETHACK_NEW);
+    replace_look_open(CONFIG, F.handle);
+    replace_create(G, NEW_CONFIG);
     conversion = NEW_CONVERSION;
     write_line("Scanning nethack.cnf file...");
     while (!text_at_end(F)) {
         CHECK(text_read_line(F, T));
         if (CONVERTLINE(conversion, T, S)) CHECK(text_write_line(G, T));
     }
+    // A statement that the copied lines leave open would run on into the
+    // lines appended: an empty line ends it.
+    if (conversion.OPEN) CHECK(text_write_line(G, ""));
     if (!conversion.RAWIO) CHECK(text_write_line(G, "OPTIONS=rawio"));
     if (!conversion.BIOS) CHECK(text_write_line(G, "OPTIONS=bios"));
     if (!conversion.IBM) CHECK(text_write_line(G, "OPTIONS=IBMgraphics"));
@@ -182,54 +247,104 @@ void UPDATECNF() {
     // gets the old one's rights.
     CHECK(text_flush(G));
     CHECK(text_copy_access(G, F));
+    const bool same = copies_itself(conversion) && text_read_as_written(F);
     CHECK(text_close(F));
     CHECK(text_close(G));
+    configuration = configuration_plan(same, backup_beside());
     write_line("Done converting NETHACK.CNF file.");
+    if (configuration != ORIGINAL) write_line("NET-CNF.BAK kept: NETHACK.CNF was converted before.");
 }
+
+namespace {
+
+// Whether NH.BAT holds the launcher already, byte for byte: then it stays
+// as it is.  A name that cannot be read as a file is not the launcher, and
+// the swap decides what becomes of it.  A read gives what the file holds,
+// up to the size asked, so a read of more than the launcher that gives
+// its bytes has read the whole file.
+bool launcher_in_place(uint8_t* buf, uint32_t size) {
+    static_assert(LAUNCHER_BYTES < TEXT_LINE_MAX, "the buffer holds more than the launcher");
+    FileHandle h;
+    IoError e = sys_open_read(NH_BAT, h);
+    if (e >= IO_DEVICE_ERROR) RUNERROR(e, SITE);
+    if (e != IO_OK) {
+        EntryKind kind;
+        replace_look(LAUNCHER, kind);
+        return false;
+    }
+    replace_look_open(LAUNCHER, h);
+    uint32_t got = 0;
+    e = sys_read(h, buf, size, got);
+    sys_close(h);
+    if (e != IO_OK) RUNERROR(e, SITE);
+    return got == LAUNCHER_BYTES && __builtin_memcmp(buf, LAUNCHER_TEXT, LAUNCHER_BYTES) == 0;
+}
+
+}  // namespace
 
 // F is WRITEBAT's own file and hides the converter's F.  NH.BAT's 73
 // bytes fit in the smallest buffer, one line and its CR LF: they go to
-// the disk in one write, at the close.
+// the disk in one write, at the close.  The same buffer first holds what
+// an NH.BAT already there holds.
 void WRITEBAT() {
     static WriteBuffer<TEXT_LINE_MAX + 2> BATCH_BUFFER;
     static TextFile F(BATCH_BUFFER);
     write_line("Creating the NH.BAT file...");
-    replace_create(F, NH_NEW);
-    CHECK(text_write_line(F, "@echo off"));
-    CHECK(text_write_line(F, "fnload"));
-    CHECK(text_write_line(F, "nethack %1 %2 %3 %4 %5 %6 %7 %8 %9"));
-    CHECK(text_write_line(F, "pause"));
-    CHECK(text_write_line(F, "mode co80"));
-    CHECK(text_flush(F));
-    CHECK(text_default_access(F));
-    CHECK(text_close(F));
+    const bool in_place = configuration == LAUNCHER_ONLY && launcher_in_place(BATCH_BUFFER.bytes, sizeof BATCH_BUFFER.bytes);
+    if (!in_place) {
+        replace_create(F, NEW_LAUNCHER);
+        CHECK(text_write_line(F, reinterpret_cast<const uint8_t*>(LAUNCHER_TEXT), LAUNCHER_AS_LINE));
+        CHECK(text_flush(F));
+        CHECK(text_default_access(F));
+        CHECK(text_close(F));
+    }
     // A break while the new files were written ends the run here, with
     // nothing old touched; from here on a break takes the swap back, until
     // its commit, after which the installation finishes.
     check_break();
-    replace_commit();
+    replace_commit(in_place ? NOTHING : PLANS[configuration]);
     write_line("NH.BAT created.");
 }
+
+namespace {
+
+// Rows 1 to 16: the banner and the explanation, each row ended by a line
+// feed, an empty row by itself.  Rows 8 and 13 hold two blanks between
+// their sentences.
+const char BANNER[] =
+    "\n"
+    "Install for Glyphix version 2.3\n"
+    "Written for NetHack version 3.1\n"
+    "Glyphix (c) its authors, 1993-1994.\n"
+    "Free to copy; comes with no warranty.\n"
+    "\n"
+    "This program will search your nethack.cnf file\n"
+    "and make the necessary changes.  It will also\n"
+    "create a batch file called NH.BAT that will\n"
+    "enable the character set and run nethack for you.\n"
+    "\n"
+    "Your old nethack.cnf file will be saved as\n"
+    "net-cnf.bak.  You should have copied all of the\n"
+    "files in the Glyphix archive into your NetHack\n"
+    "directory.\n"
+    "\n";
+
+// Each line of text, up to its line feed, as one written line.
+void write_lines(const char* text) {
+    for (const char* p = text; *p != 0;) {
+        const char* end = p;
+        while (*end != '\n') ++end;
+        write_line(reinterpret_cast<const uint8_t*>(p), uint8_t(end - p));
+        p = end + 1;
+    }
+}
+
+}  // namespace
 
 void INSTALL() {
     console_start(ConsoleMode::Dialogue);
     CLRSCR();
-    write_line();
-    write_line("Install for Glyphix version 2.3");
-    write_line("Written for NetHack version 3.1");
-    write_line("Glyphix (c) its authors, 1993-1994.");
-    write_line("Free to copy; comes with no warranty.");
-    write_line();
-    write_line("This program will search your nethack.cnf file");
-    write_line("and make the necessary changes.  It will also");
-    write_line("create a batch file called NH.BAT that will");
-    write_line("enable the character set and run nethack for you.");
-    write_line();
-    write_line("Your old nethack.cnf file will be saved as");
-    write_line("net-cnf.bak.  You should have copied all of the");
-    write_line("files in the Glyphix archive into your NetHack");
-    write_line("directory.");
-    write_line();
+    write_lines(BANNER);
     write_text("Do you wish to continue? [yn] (y) ");
     do {
         C = READKEY();

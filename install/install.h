@@ -26,16 +26,22 @@ void WRITEBAT();
 // program ends with the code as its exit status.  SSSS:OOOO is the site
 // of the failed test: the low byte of SSSS names its source file, the high
 // byte the turn of the loop it stands in (0 outside a loop), and OOOO is
-// its line.
-[[noreturn]] void RUNERROR(uint8_t code, uint16_t site_segment, uint16_t line);
+// its line.  site holds SSSS in its high half and OOOO in its low half,
+// one constant for each place (SITE).
+[[noreturn]] void RUNERROR(uint8_t code, uint32_t site);
 
 enum : uint16_t { SOURCE_INSTALL = 0x0001, SOURCE_REPLACE = 0x0002 };
 
+// The site of the line it stands on, in the file's THIS_SOURCE, at the
+// turn of a loop.
+#define SITE_TURN(turn) (uint32_t(THIS_SOURCE | (turn) << 8) << 16 | uint32_t(__LINE__))
+#define SITE SITE_TURN(0)
+
 // Every file operation goes through CHECK, so each failure names its
-// place: the file's THIS_SOURCE, the turn of a loop, and the line.
-#define CHECK_TURN(op, turn)                                                                    \
-    do {                                                                                        \
-        IoError io_code_ = (op);                                                                \
-        if (io_code_ != IO_OK) RUNERROR(io_code_, uint16_t(THIS_SOURCE | (turn) << 8), __LINE__); \
+// place.
+#define CHECK_TURN(op, turn)                                        \
+    do {                                                            \
+        IoError io_code_ = (op);                                    \
+        if (io_code_ != IO_OK) RUNERROR(io_code_, SITE_TURN(turn)); \
     } while (0)
 #define CHECK(op) CHECK_TURN(op, 0)

@@ -6,17 +6,15 @@
 #include "install.h"
 #include "program.h"
 #include "sysfile.h"
+#include "tuning.h"
 
 namespace {
 
 constexpr uint16_t THIS_SOURCE = SOURCE_REPLACE;
 
-// The installer makes two new files; a swap has at most 8 steps, and
-// names as many (replace.h).
-enum : uint8_t { MAX_NEW_FILES = 2 };
-
-typedef uint8_t Steps;   // bit i: step i of the plan
-typedef uint8_t Names;   // bit i: the i-th name of the transaction
+// The installer makes two new files and looks at three old ones; a swap
+// has at most 8 steps (replace.h).
+enum : uint8_t { MAX_NEW_FILES = 2, MAX_LOOKS = 3 };
 
 const Transaction* plan;
 // From the marker's creation to the commit: the marker exists, and the
@@ -25,15 +23,24 @@ bool swapping;
 Steps made;
 bool holding;               // breaks and signals held
 bool room_kept;             // this run keeps room for renames back
-TextFile* created[MAX_NEW_FILES];   // still under their temporary names
+bool unsynced;              // a change in the directory since its last sync
+// The new files still under their temporary names, and those names.
+TextFile* created[MAX_NEW_FILES];
+uint8_t created_as[MAX_NEW_FILES];
 uint8_t ncreated;
 
-Steps bit(uint8_t i) { return Steps(1u << i); }
+// What the run read or looked at, as it was then.
+struct Look {
+    uint8_t name;
+    FileStamp stamp;
+};
+Look looks[MAX_LOOKS];
+uint8_t nlooks;
 
 const char* name(uint8_t i) { return plan->names[i]; }
 const char* from(const Swap& s) { return plan->names[s.from]; }
 const char* to(const Swap& s) { return plan->names[s.to]; }
-const char* marker_name() { return plan->names[plan->marker]; }
+const char* marker_name() { return plan->names[plan->count - 1]; }
 
 void hold() {
     if (holding) return;
@@ -53,6 +60,16 @@ bool exists(const char* name) {
     return e.kind != EntryKind::None;
 }
 
+// The directory reaches the disk where something changed in it since it
+// last did: a sync that follows another with nothing between is no sync.
+void sync_directory(uint8_t turn) {
+    if (!unsynced) return;
+    CHECK_TURN(sys_sync_directory(), turn);
+    unsynced = false;
+}
+
+void changed() { unsynced = true; }
+
 // A rename that takes a step of a swap back.  Where the directory has no
 // room left for it, the room kept for this is given, and the rename made
 // once more.
@@ -67,56 +84,63 @@ IoError rename_back(const Swap& s) {
 void delete_aside(Steps steps) {
     for (uint8_t i = 0; i < plan->nsteps; ++i) {
         const Swap& s = plan->steps[i];
-        if (s.aside && (steps & bit(i))) CHECK_TURN(sys_delete(to(s)), i + 1);
+        if (!s.aside || !(steps & step_bit(i))) continue;
+        CHECK_TURN(sys_delete(to(s)), i + 1);
+        changed();
     }
 }
 
 // ---- A swap cut short -----------------------------------------------------
 
-// The one point of the swap that the names show: where no point shows
-// them, or more than one, nothing says which way to take the swap, and
-// nothing is guessed.  A point without a cut shows no step's two names as
-// one file; a point with one shows only that step's.  Every point that a
-// swap can stop at shows names of its own.
-bool find_point(SwapPoint& found) {
-    Names swapped = 0;
+// The look of a point of the swap that the names show.  Where no point
+// shows them, nothing says which way to take the swap, and nothing is
+// guessed.  A point without a cut shows no step's two names as one file;
+// a point with one shows only that step's.
+bool find_look(SwapLook& found) {
     Steps linked = 0;
-    for (uint8_t i = 0; i < plan->nsteps; ++i) {
-        const Swap& s = plan->steps[i];
-        swapped = Names(swapped | bit(s.from) | bit(s.to));
-        if (sys_same_file(from(s), to(s))) linked = Steps(linked | bit(i));
-    }
+    if (RENAMES_CUT_IN_TWO)
+        for (uint8_t i = 0; i < plan->nsteps; ++i)
+            if (sys_same_file(from(plan->steps[i]), to(plan->steps[i]))) linked = Steps(linked | step_bit(i));
+    // Every name but the marker is one that a swap moves.
     Names exist = 0;
-    for (uint8_t k = 0; k < plan->count; ++k)
-        if ((swapped & bit(k)) && exists(name(k))) exist = Names(exist | bit(k));
-    uint8_t seen = 0;
-    for (uint8_t i = 0; i < plan->npoints; ++i) {
-        const SwapPoint& p = plan->points[i];
-        if (p.names == exist && linked == (p.cut ? bit(p.upto) : 0)) {
-            found = p;
-            ++seen;
+    for (uint8_t k = 0; k < SWAPPED_NAMES; ++k)
+        if (exists(name(k))) exist = Names(exist | name_bit(k));
+    for (uint8_t i = 0; i < plan->nlooks; ++i) {
+        const SwapLook& l = plan->looks[i];
+        const Steps cut = RENAMES_CUT_IN_TWO && l.cut != 0 ? step_bit(uint8_t((l.cut & CUT_STEP) - 1)) : 0;
+        if (l.names == exist && linked == cut) {
+            found = l;
+            return true;
         }
     }
-    return seen == 1;
+    return false;
 }
 
-// Where the commit was made, what is left is to delete what was moved
-// aside; before it, every step made is taken back, the last first.  A step
-// cut between its two steps loses the name that brings back the point
-// found: its old name where it was the commit, its new name before.
-void resolve(const SwapPoint& p) {
-    const uint8_t commit = uint8_t(plan->nsteps - 1);
-    if (p.upto == plan->nsteps || (p.cut && p.upto == commit)) {
-        if (p.cut) CHECK(sys_delete(from(plan->steps[commit])));
-        delete_aside(p.planned);
-        return;
+// Deletes each of the names that exists.
+void delete_names(Names names) {
+    for (uint8_t k = 0; k < SWAPPED_NAMES; ++k) {
+        if (!(names & name_bit(k)) || !exists(name(k))) continue;
+        CHECK_TURN(sys_delete(name(k)), k + 1);
+        changed();
     }
-    if (p.cut) CHECK(sys_delete(to(plan->steps[p.upto])));
-    for (uint8_t i = p.upto; i-- > 0;) {
-        if (!(p.planned & bit(i))) continue;
+}
+
+// What the look found calls for (replace.h): the point's own names
+// brought back, before the swap or after it, and nothing left under the
+// new files' temporary names.
+void resolve(const SwapLook& l) {
+    if (RENAMES_CUT_IN_TWO && l.cut != 0) {
+        const Swap& cut = plan->steps[(l.cut & CUT_STEP) - 1];
+        CHECK(sys_delete((l.cut & CUT_COMMITTED) ? from(cut) : to(cut)));
+        changed();
+    }
+    for (uint8_t i = plan->nsteps; i-- > 0;) {
+        if (!(l.renamed & step_bit(i))) continue;
         CHECK_TURN(rename_back(plan->steps[i]), i + 1);
-        CHECK_TURN(sys_sync_directory(), i + 1);
+        changed();
+        sync_directory(i + 1);
     }
+    delete_names(Names(l.deleted | plan->temporaries));
 }
 
 void recover() {
@@ -124,42 +148,59 @@ void recover() {
     CHECK(sys_entry(marker_name(), marker));
     if (marker.kind == EntryKind::None) return;
     // Only an empty file of this user's own, under this one name, is a
-    // marker that a swap of this user's runs left.
-    if (marker.kind != EntryKind::File || !marker.mine || !marker.single || !marker.empty)
-        RUNERROR(IO_ACCESS_DENIED, THIS_SOURCE, __LINE__);
+    // marker that a swap of this user's runs left; the umask of that run
+    // set its mode.
+    const bool file = marker.kind == EntryKind::File || marker.kind == EntryKind::ReadOnlyFile;
+    if (!file || !marker.mine || !marker.single || !marker.empty) RUNERROR(IO_ACCESS_DENIED, SITE);
     hold();
-    SwapPoint p;
+    SwapLook l;
     // Names that no point of the swap leaves: someone changed them since.
-    if (!find_point(p)) RUNERROR(IO_ACCESS_DENIED, THIS_SOURCE, __LINE__);
-    resolve(p);
-    CHECK(sys_sync_directory());
-    CHECK(sys_delete(marker_name()));
-    CHECK(sys_sync_directory());
+    if (!find_look(l)) RUNERROR(IO_ACCESS_DENIED, SITE);
+    resolve(l);
+    sync_directory(0);
     sys_give_room(marker_name());
+    CHECK(sys_delete(marker_name()));
+    changed();
+    sync_directory(0);
     release();
 }
 
 // ---- Before the swap ---------------------------------------------------------
 
-// Which steps the swap makes: an aside step only where its old file
-// exists, and only where that file may be replaced.  The name a file is
-// moved aside to must be free even where the step is left out, so that
-// whatever is found under it later was put there by a swap; every other
-// step's new name is freed by a step before it.
-Steps steps_to_make() {
+// Which steps of the plan the swap makes: an optional step only where its
+// old file exists, and an aside step only where that file may be
+// replaced.  Every name a file may be moved aside to must be free, in
+// every plan, so that whatever is found under it later was put there by a
+// swap; every other step's new name is freed by a step before it.
+Steps steps_to_make(const Plan& chosen) {
     Steps steps = 0;
     for (uint8_t i = 0; i < plan->nsteps; ++i) {
         const Swap& s = plan->steps[i];
+        if (s.aside && exists(to(s))) RUNERROR(IO_ACCESS_DENIED, SITE);
+        if (!(chosen.steps & step_bit(i))) continue;
         if (s.aside) {
-            if (exists(to(s))) RUNERROR(IO_ACCESS_DENIED, THIS_SOURCE, __LINE__);
             Entry e;
             CHECK(sys_entry(from(s), e));
-            if (e.kind == EntryKind::None) continue;
-            if (e.kind != EntryKind::File && e.kind != EntryKind::Link) RUNERROR(IO_ACCESS_DENIED, THIS_SOURCE, __LINE__);
+            if (e.kind == EntryKind::None && s.optional) continue;
+            if (e.kind != EntryKind::File && e.kind != EntryKind::Link) RUNERROR(IO_ACCESS_DENIED, SITE);
         }
-        steps = Steps(steps | bit(i));
+        steps = Steps(steps | step_bit(i));
     }
     return steps;
+}
+
+// The files the plan decided on are the files the swap moves: a name
+// replaced or changed since the run looked at it stops the run.
+void check_looks() {
+    for (uint8_t i = 0; i < nlooks; ++i) CHECK_TURN(sys_unchanged(name(looks[i].name), looks[i].stamp), i + 1);
+}
+
+// The names of the files that the plan's steps move.
+Names moved(const Plan& chosen) {
+    Names names = 0;
+    for (uint8_t i = 0; i < plan->nsteps; ++i)
+        if (chosen.steps & step_bit(i)) names = Names(names | name_bit(plan->steps[i].from));
+    return names;
 }
 
 // ---- Taking a run back ---------------------------------------------------------
@@ -168,19 +209,32 @@ Steps steps_to_make() {
 // failure leaves the rest for the next run's replace_begin.
 bool undo_renames() {
     for (uint8_t i = plan->nsteps; i-- > 0;) {
-        if (!(made & bit(i))) continue;
+        if (!(made & step_bit(i))) continue;
         if (rename_back(plan->steps[i]) != IO_OK || sys_sync_directory() != IO_OK) return false;
-        made = Steps(made & ~bit(i));
+        made = Steps(made & ~step_bit(i));
     }
     return sys_delete(marker_name()) == IO_OK && sys_sync_directory() == IO_OK;
 }
 
-void delete_new_files() {
+// The new files still under their temporary names, but those in keep,
+// which stay in the list.  Every one is tried; the first failure is the
+// result, and leaves that file to the next run, which deletes it when it
+// makes the file again.
+IoError drop_new_files(Names keep) {
+    IoError first = IO_OK;
+    uint8_t kept = 0;
     for (uint8_t i = 0; i < ncreated; ++i) {
+        if (keep & name_bit(created_as[i])) {
+            created_as[kept] = created_as[i];
+            created[kept++] = created[i];
+            continue;
+        }
         text_abandon(*created[i]);
-        sys_delete(created[i]->name);
+        IoError e = sys_delete(created[i]->name);
+        if (first == IO_OK) first = e;
     }
-    ncreated = 0;
+    ncreated = kept;
+    return first;
 }
 
 void give_room() {
@@ -194,23 +248,56 @@ void give_room() {
 
 void replace_begin(const Transaction& t) {
     plan = &t;
+    // A run starts with nothing made, created or looked at.
+    made = 0;
+    ncreated = 0;
+    nlooks = 0;
+    program_at_exit(replace_abort);
     CHECK(sys_hold());
     CHECK(sys_resolve(t.names, t.count));
     recover();
     CHECK(sys_distinct(t.names, t.count));
 }
 
-void replace_create(TextFile& f, const char* temporary) {
+void replace_create(TextFile& f, uint8_t temporary) {
     const uint8_t turn = uint8_t(ncreated + 1);
-    if (exists(temporary)) CHECK_TURN(sys_delete(temporary), turn);
-    text_bind(f, temporary);
+    // Nothing is made where it could not be removed again.
+    if (ncreated == 0) CHECK(sys_removable());
+    if (exists(name(temporary))) CHECK_TURN(sys_delete(name(temporary)), turn);
+    text_bind(f, name(temporary));
     CHECK_TURN(text_create(f), turn);
+    created_as[ncreated] = temporary;
     created[ncreated++] = &f;
 }
 
-void replace_commit() {
+void replace_look(uint8_t file, EntryKind& kind) {
+    Look& l = looks[nlooks];
+    Entry e;
+    CHECK(sys_look(name(file), e, l.stamp));
+    kind = e.kind;
+    if (!FILES_CHANGE_BETWEEN_CALLS) return;
+    l.name = file;
+    ++nlooks;
+}
+
+void replace_look_open(uint8_t file, FileHandle handle) {
+    if (!FILES_CHANGE_BETWEEN_CALLS) return;
+    Look& l = looks[nlooks++];
+    l.name = file;
+    CHECK(sys_look_open(name(file), handle, l.stamp));
+}
+
+void replace_commit(const Plan& chosen) {
     hold();
-    Steps steps = steps_to_make();
+    // What the plan does not move goes first; a plan of no step changes
+    // nothing, and leaves nothing of the run behind.
+    CHECK(drop_new_files(moved(chosen)));
+    if (chosen.steps == 0) {
+        release();
+        return;
+    }
+    const Steps steps = steps_to_make(chosen);
+    check_looks();
     // Kept from the first try on: a room file that was made goes, even
     // where making it failed at its end.
     room_kept = true;
@@ -219,29 +306,34 @@ void replace_commit() {
     CHECK(sys_create(marker_name(), marker));
     swapping = true;
     CHECK(sys_close(marker));
-    CHECK(sys_sync_directory());
-    const uint8_t commit = uint8_t(plan->nsteps - 1);
+    changed();
+    sync_directory(0);
+    const uint8_t commit = commit_of(steps);
     for (uint8_t i = 0; i < plan->nsteps; ++i) {
-        if (!(steps & bit(i))) continue;
+        if (!(steps & step_bit(i))) continue;
         // A break until here takes the swap back: the run then ends as it
         // began.  One that comes later finds the installation done.
         if (i == commit && break_waiting()) {
             replace_abort();
-            check_break();
+            end_by_break();
         }
         CHECK_TURN(sys_rename(from(plan->steps[i]), to(plan->steps[i])), i + 1);
-        made = Steps(made | bit(i));
-        CHECK_TURN(sys_sync_directory(), i + 1);
+        made = Steps(made | step_bit(i));
+        changed();
+        sync_directory(i + 1);
     }
     // The new files are in place: no longer temporaries.
     swapping = false;
     ncreated = 0;
     ignore_breaks();
     delete_aside(made);
-    CHECK(sys_sync_directory());
-    CHECK(sys_delete(marker_name()));
-    CHECK(sys_sync_directory());
+    sync_directory(0);
+    // The room goes before the marker, so that one sync makes both last:
+    // a run that ended well leaves nothing, even after a power loss.
     give_room();
+    CHECK(sys_delete(marker_name()));
+    changed();
+    sync_directory(0);
     release();
 }
 
@@ -252,6 +344,6 @@ void replace_abort() {
     if (swapping && !undo_renames()) ncreated = 0;
     else give_room();
     swapping = false;
-    delete_new_files();
+    drop_new_files(0);
     release();
 }

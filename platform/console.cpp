@@ -40,19 +40,27 @@ void line_end() {
 
 bool breaks_ignored = false;
 
-// A break noted since the last operation ends the program here: the keys
-// typed before it are dropped, "^C" and a line end are written once.
-// Once breaks are ignored, it is only forgotten.
-void act_on_break() {
-    if (!break_pending()) return;
+// The keys typed before the break are dropped, "^C" and a line end are
+// written once.
+[[noreturn]] void break_off() {
     break_clear();
-    if (breaks_ignored) return;
     scan_code_waiting = false;
     static const uint8_t caret_c[] = {'^', 'C'};
     put_text(caret_c, sizeof caret_c);
     line_end();
     screen_sync(cursor_row, cursor_col);
     program_exit(EXIT_BREAK);
+}
+
+// A break noted since the last operation ends the program here.  Once
+// breaks are ignored, it is only forgotten.
+void act_on_break() {
+    if (!break_pending()) return;
+    if (breaks_ignored) {
+        break_clear();
+        return;
+    }
+    break_off();
 }
 
 }  // namespace
@@ -85,6 +93,8 @@ void check_break() { act_on_break(); }
 bool break_waiting() { return break_pending() || break_held(); }
 
 void ignore_breaks() { breaks_ignored = true; }
+
+void end_by_break() { break_off(); }
 
 uint8_t WHEREX() { return cursor_col; }
 uint8_t WHEREY() { return cursor_row; }

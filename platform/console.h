@@ -45,6 +45,9 @@ bool break_waiting();
 // From here on a Ctrl-Break ends nothing: the program is past the point
 // where it could be broken off, and finishes.
 void ignore_breaks();
+// Ends the program as a Ctrl-Break does, for one that break_waiting
+// reported and that the program has taken back what it began for.
+[[noreturn]] void end_by_break();
 
 // Waits for a key, without echo.  An ordinary key gives its character code;
 // an extended key gives 0 and, on the next call, its scan code.

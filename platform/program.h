@@ -3,10 +3,15 @@
 
 #include <stdint.h>
 
-// Ends the program with an exit status.  The screen keeps its content and
-// cursor; the terminal's modes (POSIX) or every hooked interrupt vector
-// (DOS) are given back as they were found first.
+// Ends the program with an exit status.  The step given to
+// program_at_exit runs first; then the screen keeps its content and
+// cursor, and the terminal's modes (POSIX) or every hooked interrupt
+// vector (DOS) are given back as they were found first.
 [[noreturn]] void program_exit(uint8_t status);
+// The one step that every end through program_exit takes first, whatever
+// the status: what the program must not leave half done (the installer
+// takes back what its run changed, where it is not complete).
+void program_at_exit(void (*step)());
 
 // Writes to standard output, outside the console: no colour, no screen
 // model, and wherever standard output is redirected.

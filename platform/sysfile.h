@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "file_stamp.h"
 #include "ioerror.h"
 
 typedef int FileHandle;
@@ -27,6 +28,12 @@ IoError sys_resolve(const char* const* names, uint8_t count);
 // No two of names are one file (a symbolic or hard link between them);
 // IO_NAME_CLASH otherwise.
 IoError sys_distinct(const char* const* names, uint8_t count);
+// Whether what the program makes in the held directory can be removed
+// again: IO_ACCESS_DENIED where it cannot, as in a directory that only
+// takes new entries (Linux's append-only attribute), so that a run that
+// fails there would leave what it made.  IO_OK where the system cannot
+// tell.
+IoError sys_removable();
 
 // What a directory entry is, for the installer's checks.
 enum class EntryKind : uint8_t {
@@ -48,6 +55,21 @@ IoError sys_entry(const char* name, Entry& entry);
 // Whether two names are two entries of one file: a rename from one to the
 // other that was cut short between its two steps, or a hard link.
 bool sys_same_file(const char* a, const char* b);
+
+// What a name leads to now, so that the program can tell later whether it
+// still does, unchanged (FileStamp, file_stamp.h: the platform's own; on
+// POSIX the device, inode, size and change time of the entry and of the
+// file a link leads to; on DOS, which runs one program at a time,
+// nothing).  sys_look gives the entry too, as sys_entry does; a name that
+// no entry has is seen as such.
+IoError sys_look(const char* name, Entry& entry, FileStamp& stamp);
+// The same for a name whose file is open as handle: the file is the one
+// read through the handle.
+IoError sys_look_open(const char* name, FileHandle handle, FileStamp& stamp);
+// Whether the name leads to what the stamp saw: IO_OK for the same entry
+// and file, neither changed since, or still no entry; IO_ACCESS_DENIED
+// where it does not, and the code of a look that fails.
+IoError sys_unchanged(const char* name, const FileStamp& stamp);
 
 // ---- Files --------------------------------------------------------------
 

@@ -70,6 +70,7 @@ void reset_buffer(TextFile& f, FileState state) {
     f.state = state;
     f.physical_end = false;
     f.pending = IO_OK;
+    f.as_written = true;
     f.pos = 0;
     f.fill = 0;
 }
@@ -122,7 +123,9 @@ IoError text_read_line(TextFile& f, LineView& line) {
         line.ch = start;
         line.len = uint8_t(take < TEXT_LINE_MAX ? take : uint32_t(TEXT_LINE_MAX));
         uint8_t b = *p;
-        f.pos = uint32_t(p - f.buf) + (b != CTRL_Z) + (b == CR && p[1] == LF);
+        const bool crlf = b == CR && p[1] == LF;
+        f.pos = uint32_t(p - f.buf) + (b != CTRL_Z) + crlf;
+        f.as_written &= crlf & (take <= TEXT_LINE_MAX);
         return IO_OK;
     }
     // The rest is gathered into edge, across refills of the buffer.
@@ -131,6 +134,7 @@ IoError text_read_line(TextFile& f, LineView& line) {
     for (;;) {
         if (!fill(f)) {
             // The input ends inside this line: it needs no line end.
+            f.as_written = false;
             line.len = uint8_t(len);
             return take_pending(f);
         }
@@ -139,21 +143,31 @@ IoError text_read_line(TextFile& f, LineView& line) {
         p = find_line_end(start, end);
         // Bytes past the 255th are skipped up to the line end.
         uint32_t take = uint32_t(p - start);
-        if (take > TEXT_LINE_MAX - len) take = TEXT_LINE_MAX - len;
+        if (take > TEXT_LINE_MAX - len) {
+            take = TEXT_LINE_MAX - len;
+            f.as_written = false;
+        }
         __builtin_memcpy(f.edge + len, start, take);
         len += take;
         f.pos = uint32_t(p - f.buf);
         if (p == end) continue;
         line.len = uint8_t(len);
         uint8_t b = *p;
-        if (b == CTRL_Z) return IO_OK;
+        if (b == CTRL_Z) {
+            f.as_written = false;
+            return IO_OK;
+        }
         ++f.pos;
         // CR LF is one line end.  A failure while looking for the LF
         // belongs to the next read, not to this complete line.
         if (b == CR && fill(f) && f.buf[f.pos] == LF) ++f.pos;
+        else f.as_written = false;
         return IO_OK;
     }
 }
+
+// The end test met the physical end, not a Ctrl-Z.
+bool text_read_as_written(const TextFile& f) { return f.as_written && f.physical_end; }
 
 IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len) {
     IoError e = make_room(f, len);

@@ -54,6 +54,7 @@ struct TextFile {
     FileState state = FileState::Closed;
     bool physical_end = false;     // the last read of the file gave no bytes
     IoError pending = IO_OK;       // a read failure met by the end test, given by the next read
+    bool as_written = true;        // every line read so far was whole and ended by CR LF
     uint32_t pos = 0;              // next byte of buf to read
     uint32_t fill = 0;             // bytes held in buf
     uint8_t* const buf;
@@ -80,6 +81,10 @@ bool text_at_end(TextFile& f);
 // Either way the view has the room after it that copy_spans needs; so has
 // the empty view of a read that fails.
 IoError text_read_line(TextFile& f, LineView& line);
+// True when the file, read to its end, held nothing but lines as
+// text_write_line writes them: each whole (at most 255 bytes) and ended by
+// CR LF, and no Ctrl-Z.  Writing its lines again would give its bytes.
+bool text_read_as_written(const TextFile& f);
 // The bytes, then CR LF.  Output reaches the disk at the latest at close.
 IoError text_write_line(TextFile& f, const uint8_t* bytes, uint8_t len);
 // Writes what is still buffered, and makes a written file reach the disk;

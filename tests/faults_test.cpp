@@ -260,13 +260,12 @@ protected:
     }
 
     // The run after a failure, a kill or a signal, with its cause gone: it
-    // ends with 0, with the original as backup where the first run did not
-    // come past its commit; otherwise the first run's conversion is the
-    // backup, as after any second run.
-    static void expect_clean_run_installs(const TempDir& dir, bool past_commit) {
+    // ends with 0, with the original as backup, whether the first run came
+    // past its commit or not.
+    static void expect_clean_run_installs(const TempDir& dir) {
         RunResult r = run_clean(dir);
         EXPECT_EQ(r.status, 0) << "the clean run: " << r.out << r.err;
-        expect_installed(dir.path(), past_commit ? converted_ : config_, converted_);
+        expect_installed(dir.path(), config_, converted_);
     }
 
     // Past the commit: the new files in place, the original as backup;
@@ -353,7 +352,10 @@ TEST_P(EveryOperation, FailsWithoutAChangeAndTheNextRunInstalls) {
             ASSERT_TRUE(std::regex_match(r.out, m, MESSAGE)) << r.out << r.err;
             EXPECT_EQ(std::stoi(m[1]), r.status);
             EXPECT_EQ(r.err.find("Instalation complete."), std::string::npos);
-            if (reported(ops, i, f) || sticky) {
+            // Every look failing with "not found" from here on shows the
+            // files the run read as gone: changed since, which is 5.
+            const bool gone = sticky && (f.code == 2 || f.code == 3) && r.status == 5;
+            if ((reported(ops, i, f) || sticky) && !gone) {
                 EXPECT_EQ(r.status, f.code) << r.out << r.err;
             }
             if (reported(ops, i, f) && !sticky) {
@@ -370,7 +372,7 @@ TEST_P(EveryOperation, FailsWithoutAChangeAndTheNextRunInstalls) {
         } else if (!sticky) {
             EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "a run that fails changes nothing";
         }
-        expect_clean_run_installs(dir, past_commit);
+        expect_clean_run_installs(dir);
     }
 
     if (sticky) return;
@@ -416,7 +418,7 @@ TEST_F(Faults, EveryRenameRefusedIsTakenBack) {
             }
             EXPECT_EQ(r.status, 5) << r.out << r.err;
             EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "a run that fails changes nothing";
-            expect_clean_run_installs(dir, false);
+            expect_clean_run_installs(dir);
         }
     }
     EXPECT_EQ(renames, 5) << "the swap renames five times";
@@ -494,7 +496,7 @@ TEST_F(Faults, KilledBeforeEveryOperationTheNextRunRestoresOrFinishes) {
         }
         for (const char* name : {"net-cnf.old", "nh.old", "install.swp"})
             EXPECT_TRUE(holds(dir.path(), name, std::nullopt)) << name << " after the recovery";
-        expect_clean_run_installs(dir, past_commit);
+        expect_clean_run_installs(dir);
     }
 }
 
@@ -536,7 +538,7 @@ TEST_F(Faults, SignalsActBeforeOrAfterTheSwapNeverInside) {
             }
             for (const char* name : {"net-cnf.old", "nh.old", "install.swp"})
                 EXPECT_TRUE(holds(dir.path(), name, std::nullopt)) << name;
-            expect_clean_run_installs(dir, after);
+            expect_clean_run_installs(dir);
         }
     }
 }
@@ -621,7 +623,7 @@ TEST_F(Faults, AnEndingSignalWritesTheDialogueThatWaits) {
         RunResult r = run(dir, {"FAULT_SIGNAL_AT=" + std::to_string(first_read + 1), "FAULT_SIGNAL=" + std::to_string(sig)});
         EXPECT_EQ(r.status, 128 + sig);
         EXPECT_EQ(r.err, shown);
-        expect_clean_run_installs(dir, false);
+        expect_clean_run_installs(dir);
     }
 }
 
@@ -650,7 +652,7 @@ TEST_F(Faults, AnEndingSignalEndsTheProgramThoughStandardErrorTakesNothing) {
     close(pipe_fds[0]);
     ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
     EXPECT_EQ(*ended, 128 + SIGTERM);
-    expect_clean_run_installs(dir, false);
+    expect_clean_run_installs(dir);
 }
 
 // A failure inside the swap, whose message is bound for a full pipe that
@@ -688,7 +690,7 @@ TEST_F(Faults, AFailureInsideTheSwapEndsOnASignalThoughNobodyReadsItsMessage) {
         ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
         EXPECT_EQ(*ended, 128 + SIGTERM);
         EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "the failed swap is taken back";
-        expect_clean_run_installs(dir, false);
+        expect_clean_run_installs(dir);
     }
 }
 
@@ -712,7 +714,7 @@ TEST_F(Faults, ARenameInTwoStepsCutShortIsTakenBackByTheNextRun) {
     RunResult cut = run(dir, env);
     EXPECT_EQ(cut.status, 128 + SIGKILL);
     ASSERT_TRUE(same_file(dir.path(), "nethack.cnf", "net-cnf.bak")) << "not cut between the two steps";
-    expect_clean_run_installs(dir, false);
+    expect_clean_run_installs(dir);
 }
 
 // A kill at any moment leaves no temporary that others may open while it
@@ -805,8 +807,8 @@ TEST_F(Faults, ASecondRunAtOnceIsRefusedAndChangesNothing) {
         }
         // The directory is free again once the other run ends.  Where a
         // first run has installed, or the commit was half made (the new
-        // configuration is in place), the conversion becomes the backup.
-        expect_clean_run_installs(dir, first > 0 || h.cut);
+        // configuration is in place), the backup stays the original.
+        expect_clean_run_installs(dir);
     }
 }
 

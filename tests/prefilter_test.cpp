@@ -3,7 +3,9 @@
 // between and around them, both cases, backslashes and comments, and in
 // every continuation state: the conversion of a line with the pre-filter,
 // as the build has it, equals the decision table on the line's normalised
-// copy; and wherever the pre-filter says that a line is copied as read,
+// copy, and leaves what the lines tell beyond the rules (a converted file,
+// a statement left open, the symbol lines at the end) as the rules' own
+// path does; and wherever the pre-filter says that a line is copied as read,
 // the table, with no continuation, copies it, leaves the option flags and
 // leaves no continuation.
 #include <gtest/gtest.h>
@@ -23,6 +25,11 @@ std::string text_of(Word w) { return std::string(w.ch, w.len); }
 class RandomLines {
 public:
     std::string line() {
+        // Now and then a symbol line of the installer's, whole.
+        if (rng_() % 40 == 0) {
+            const SymbolLine& l = SYMBOL_LINES[rng_() % SYMBOL_LINE_COUNT];
+            return std::string(l.ch, l.len);
+        }
         std::string s(rng_() % 4 == 0 ? rng_() % 4 : 0, ' ');
         switch (rng_() % 5) {
         case 0: s += in_any_case(text_of(words::OPTIONS) + "="); break;
@@ -83,14 +90,24 @@ bool decided(Conversion& c, const LineView& t) {
     return DECIDE(c, s);
 }
 
+// Any state that lines can leave; PLAIN as the rules keep it.
 Conversion random_state(std::mt19937& rng) {
-    return {bool(rng() % 2), bool(rng() % 2), bool(rng() % 2), Continuation(rng() % 4)};
+    Conversion c = {bool(rng() % 2), bool(rng() % 2), bool(rng() % 2), Continuation(rng() % 4),
+                    bool(rng() % 2), rng() % 4 == 0, uint8_t(rng() % 2 ? 0 : rng() % 4), bool(rng() % 2), false};
+    c.PLAIN = c.CONT == NOCONT && !c.OPEN && c.TAIL == 0;
+    return c;
 }
 
 testing::AssertionResult same(const Conversion& a, const Conversion& b) {
-    if (a.RAWIO == b.RAWIO && a.BIOS == b.BIOS && a.IBM == b.IBM && a.CONT == b.CONT) return testing::AssertionSuccess();
+    if (a.RAWIO == b.RAWIO && a.BIOS == b.BIOS && a.IBM == b.IBM && a.CONT == b.CONT && a.CONVERTED == b.CONVERTED &&
+        a.OPEN == b.OPEN && a.TAIL == b.TAIL && a.CHANGED == b.CHANGED && a.PLAIN == b.PLAIN)
+        return testing::AssertionSuccess();
     return testing::AssertionFailure() << "RAWIO " << a.RAWIO << "/" << b.RAWIO << ", BIOS " << a.BIOS << "/" << b.BIOS
-                                       << ", IBM " << a.IBM << "/" << b.IBM << ", CONT " << int(a.CONT) << "/" << int(b.CONT);
+                                       << ", IBM " << a.IBM << "/" << b.IBM << ", CONT " << int(a.CONT) << "/"
+                                       << int(b.CONT) << ", CONVERTED " << a.CONVERTED << "/" << b.CONVERTED << ", OPEN "
+                                       << a.OPEN << "/" << b.OPEN << ", TAIL " << int(a.TAIL) << "/" << int(b.TAIL)
+                                       << ", CHANGED " << a.CHANGED << "/" << b.CHANGED << ", PLAIN " << a.PLAIN << "/"
+                                       << b.PLAIN;
 }
 
 constexpr int ROUNDS = 200000;
@@ -104,8 +121,12 @@ TEST(Prefilter, TheConversionOfALineIsTheDecisionTablesInEveryState) {
         Conversion with = before, plain = before;
         static LineWithRoom s;
         const bool copied = CONVERTLINE(with, t.view, s);
-        const bool copied_plainly = decided(plain, t.view);
+        // A state that is not PLAIN takes every line to the rules.
+        plain.PLAIN = false;
+        const bool copied_plainly = CONVERTLINE(plain, t.view, s);
+        Conversion rules = before;
         ASSERT_EQ(copied, copied_plainly) << testing::PrintToString(text) << " in state " << int(before.CONT);
+        ASSERT_EQ(copied, decided(rules, t.view)) << testing::PrintToString(text) << " in state " << int(before.CONT);
         ASSERT_TRUE(same(with, plain)) << testing::PrintToString(text) << " in state " << int(before.CONT);
     }
 }

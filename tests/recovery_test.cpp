@@ -52,9 +52,13 @@ struct CutCase {
 const Files BEFORE = {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT", OLD_LAUNCHER},
                       {"NETHACK.NEW", CONVERTED}, {"NH.NEW", LAUNCHER}};
 const Files AFTER = {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", OLD}, {"NH.BAT", LAUNCHER}};
-// A whole run from the state before, and from the state after.
+// What a swap taken back leaves: the state before, with nothing under the
+// temporary names of the new files.
+const Files TAKEN_BACK = {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT", OLD_LAUNCHER}};
+// A whole run from the state before, and from the state after: the
+// original stays the backup.
 const Files INSTALLED = AFTER;
-const Files INSTALLED_AGAIN = {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", CONVERTED}, {"NH.BAT", LAUNCHER}};
+const Files INSTALLED_AGAIN = AFTER;
 
 Files with(Files f, const Files& more) {
     for (const auto& [name, bytes] : more) f[name] = bytes;
@@ -63,19 +67,19 @@ Files with(Files f, const Files& more) {
 
 const CutCase CASES[] = {
     {"inside the older backup's move aside",
-     with(BEFORE, {{MARKER, ""}}), "NET-CNF.OLD", "NET-CNF.BAK", BEFORE, INSTALLED},
+     with(BEFORE, {{MARKER, ""}}), "NET-CNF.OLD", "NET-CNF.BAK", TAKEN_BACK, INSTALLED},
     {"inside the old launcher's move aside",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.BAT", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
       {"NH.NEW", LAUNCHER}, {MARKER, ""}},
-     "NH.OLD", "NH.BAT", BEFORE, INSTALLED},
+     "NH.OLD", "NH.BAT", TAKEN_BACK, INSTALLED},
     {"inside the new launcher's rename",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
       {"NH.NEW", LAUNCHER}, {MARKER, ""}},
-     "NH.BAT", "NH.NEW", BEFORE, INSTALLED},
+     "NH.BAT", "NH.NEW", TAKEN_BACK, INSTALLED},
     {"inside the backup's rename",
      {{"NETHACK.CNF", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
       {"NH.BAT", LAUNCHER}, {MARKER, ""}},
-     "NET-CNF.BAK", "NETHACK.CNF", BEFORE, INSTALLED},
+     "NET-CNF.BAK", "NETHACK.CNF", TAKEN_BACK, INSTALLED},
     {"inside the commit",
      {{"NET-CNF.BAK", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
       {"NH.BAT", LAUNCHER}, {MARKER, ""}},

@@ -14,7 +14,16 @@
 #include "dos.h"
 #include "vectors.h"
 
+namespace {
+
+void (*exit_step)();
+
+}  // namespace
+
+void program_at_exit(void (*step)()) { exit_step = step; }
+
 void program_exit(uint8_t status) {
+    if (exit_step != nullptr) exit_step();
     vectors_restore();
     DosRegs r = {dos_ax(DOS_EXIT, status), 0, 0, 0, 0};
     dos_call(r);

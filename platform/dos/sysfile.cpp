@@ -99,6 +99,8 @@ IoError sys_resolve(const char* const*, uint8_t) { return IO_OK; }
 
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
 
+IoError sys_removable() { return IO_OK; }
+
 IoError sys_entry(const char* name, Entry& entry) {
     DosRegs r = regs(DOS_ATTRIBUTES, DOS_GET_ATTRIBUTES);
     r.dx = near_offset(name);
@@ -112,6 +114,12 @@ IoError sys_entry(const char* name, Entry& entry) {
 }
 
 bool sys_same_file(const char*, const char*) { return false; }
+
+IoError sys_look(const char* name, Entry& entry, FileStamp&) { return sys_entry(name, entry); }
+
+IoError sys_look_open(const char*, FileHandle, FileStamp&) { return IO_OK; }
+
+IoError sys_unchanged(const char*, const FileStamp&) { return IO_OK; }
 
 // ---- Files ----------------------------------------------------------------
 

@@ -28,6 +28,7 @@ namespace {
 constexpr int EXIT_NO_DESCRIPTOR = 4;
 
 sigset_t held_from;
+void (*exit_step)() = nullptr;
 
 __attribute__((constructor)) void start_process() {
     // One call looks at all three: poll marks a number that is not open
@@ -52,7 +53,10 @@ __attribute__((constructor)) void start_process() {
 
 }  // namespace
 
+void program_at_exit(void (*step)()) { exit_step = step; }
+
 void program_exit(uint8_t status) {
+    if (exit_step != nullptr) exit_step();
     screen_end();
     exit(status);
 }

@@ -59,6 +59,10 @@
 // lookup reads the whole directory; a read that fails stops it with its
 // own code, since a name not seen could be a clash not seen.
 //
+// A directory with Linux's append-only attribute takes new entries but
+// lets none go (FS_IOC_GETFLAGS tells): the installer asks before it makes
+// anything there, and stops.
+//
 // One run at a time.  sys_hold takes an exclusive flock on the directory
 // and keeps it until the program ends; a second run in the same directory
 // meanwhile (or one that finds any other lock on it) stops with 32
@@ -88,8 +92,12 @@
 
 #include "letters.h"
 
-#if !defined(HAVE_RENAMEAT2) || !defined(HAVE_ENOMEDIUM)
+#if !defined(HAVE_RENAMEAT2) || !defined(HAVE_ENOMEDIUM) || !defined(HAVE_LINUX_FS_H)
 #error "the build must say which Linux extras exist (cmake/posix_features.cmake)"
+#endif
+#if HAVE_LINUX_FS_H
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 
 namespace {
@@ -131,9 +139,9 @@ IoError failure(const char* path) {
 
 // ---- Names ------------------------------------------------------------
 
-// The installer uses eight names; a program with more than REMEMBERED
+// The installer uses nine names; a program with more than REMEMBERED
 // looks the others up each time.
-enum { NAME_SIZE = 256, REMEMBERED = 8 };
+enum { NAME_SIZE = 256, REMEMBERED = 16 };
 
 // Not strcasecmp, although in the C locale, which these programs never
 // leave (none calls setlocale), it folds A-Z alone just the same: its first
@@ -407,6 +415,17 @@ IoError sys_hold() {
     return IO_OK;
 }
 
+// An attribute that the file system cannot read (ENOTTY, EINVAL, ENOSYS)
+// tells nothing: the run goes on.
+IoError sys_removable() {
+#if HAVE_LINUX_FS_H
+    int flags = 0;
+    if (directory_fd >= 0 && ioctl(directory_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL))
+        return IO_ACCESS_DENIED;
+#endif
+    return IO_OK;
+}
+
 IoError sys_resolve(const char* const* names, uint8_t count) {
     if (directory_fd < 0) check_directory();
     // What a lookup before found may have changed since: every name is
@@ -432,18 +451,89 @@ IoError sys_distinct(const char* const* names, uint8_t count) {
     return IO_OK;
 }
 
-IoError sys_entry(const char* name, Entry& entry) {
-    const char* path = resolve(name);
-    struct stat st;
-    entry = Entry{EntryKind::None, true, true, true};
-    if (lstat(path, &st) != 0) return errno == ENOENT ? IO_OK : failure(path);
-    entry.mine = st.st_uid == geteuid();
-    entry.single = st.st_nlink == 1;
-    entry.empty = st.st_size == 0;
+namespace {
+
+Entry entry_of(const struct stat& st) {
+    Entry entry = {EntryKind::File, st.st_uid == geteuid(), st.st_nlink == 1, st.st_size == 0};
     if (S_ISLNK(st.st_mode)) entry.kind = EntryKind::Link;
     else if (!S_ISREG(st.st_mode)) entry.kind = EntryKind::Other;
-    else entry.kind = (st.st_mode & WRITE_BITS) == 0 ? EntryKind::ReadOnlyFile : EntryKind::File;
+    else if ((st.st_mode & WRITE_BITS) == 0) entry.kind = EntryKind::ReadOnlyFile;
+    return entry;
+}
+
+constexpr Entry NO_ENTRY = {EntryKind::None, true, true, true};
+
+// The entry of path, into st; false with entry NO_ENTRY where there is
+// none, and a failure of the look itself in e.
+bool look_at(const char* path, struct stat& st, IoError& e) {
+    e = IO_OK;
+    if (lstat(path, &st) == 0) return true;
+    if (errno != ENOENT) e = failure(path);
+    return false;
+}
+
+FileStamp::Seen seen(const struct stat& st) {
+    return FileStamp::Seen{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_ctim.tv_sec),
+                           uint32_t(st.st_ctim.tv_nsec)};
+}
+
+bool same_seen(const FileStamp::Seen& a, const FileStamp::Seen& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.ctime_sec == b.ctime_sec &&
+           a.ctime_nsec == b.ctime_nsec;
+}
+
+}  // namespace
+
+IoError sys_entry(const char* name, Entry& entry) {
+    struct stat st;
+    IoError e;
+    entry = look_at(resolve(name), st, e) ? entry_of(st) : NO_ENTRY;
+    return e;
+}
+
+// A link that leads nowhere is its own file.
+IoError sys_look(const char* name, Entry& entry, FileStamp& stamp) {
+    const char* path = resolve(name);
+    struct stat st;
+    IoError e;
+    stamp = FileStamp{};
+    if (!look_at(path, st, e)) {
+        entry = NO_ENTRY;
+        return e;
+    }
+    entry = entry_of(st);
+    stamp.exists = true;
+    stamp.entry = stamp.file = seen(st);
+    struct stat target;
+    if (S_ISLNK(st.st_mode) && stat(path, &target) == 0) stamp.file = seen(target);
     return IO_OK;
+}
+
+IoError sys_look_open(const char* name, FileHandle handle, FileStamp& stamp) {
+    const char* path = resolve(name);
+    struct stat st, file;
+    IoError e;
+    stamp = FileStamp{};
+    if (!look_at(path, st, e)) return e != IO_OK ? e : IO_FILE_NOT_FOUND;
+    if (fstat(handle, &file) != 0) return dos_code(errno);
+    stamp.exists = true;
+    stamp.entry = seen(st);
+    stamp.file = seen(file);
+    return IO_OK;
+}
+
+IoError sys_unchanged(const char* name, const FileStamp& stamp) {
+    const char* path = resolve(name);
+    struct stat st, target;
+    IoError e;
+    bool same;
+    if (!look_at(path, st, e)) same = e == IO_OK && !stamp.exists;
+    else if (!stamp.exists || !same_seen(seen(st), stamp.entry)) same = false;
+    else if (!S_ISLNK(st.st_mode)) same = same_seen(seen(st), stamp.file);
+    else if (stat(path, &target) == 0) same = same_seen(seen(target), stamp.file);
+    else same = same_seen(seen(st), stamp.file);
+    if (e != IO_OK) return e;
+    return same ? IO_OK : IO_ACCESS_DENIED;
 }
 
 bool sys_same_file(const char* a, const char* b) {

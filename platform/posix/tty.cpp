@@ -12,7 +12,9 @@
 //
 // Signals:
 //   SIGINT             noted; the console acts on it at its next key read
-//                      or write
+//                      or write.  Ignored, where the parent ignored it; and
+//                      where the parent blocked it, it stays blocked, and
+//                      one that waits is no break
 //   SIGWINCH           noted; the next frame is drawn for the new size
 //   SIGTSTP            modes restored, the program stops; when continued,
 //                      raw mode is back and the screen is drawn again
@@ -71,6 +73,9 @@ bool keys_terminal = false;  // standard input is a terminal, which sends key se
 void (*last_words)() = nullptr;  // the console's, given to start
 
 volatile sig_atomic_t break_flag = 0;
+// SIGINT was blocked when the program started: its parent keeps it from
+// the program, and one that waits breaks nothing.
+bool break_blocked = false;
 volatile sig_atomic_t resized_flag = 0;
 volatile sig_atomic_t resumed_flag = 0;
 volatile sig_atomic_t colours_changed = 0;
@@ -119,6 +124,18 @@ void install(int sig, void (*handler)(int)) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a wait for keys returns to look at the flags
     sigaction(sig, &sa, nullptr);
+}
+
+// The same for a signal that stays ignored where the program's parent
+// ignored it (nohup, `trap '' INT`, a background job of a shell without
+// job control), as in any other program: one call sets the handler and
+// reads the old action, a second only where that was SIG_IGN.
+void install_unless_ignored(int sig, void (*handler)(int)) {
+    struct sigaction sa = {}, old;
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    if (sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
 }
 
 void on_stop(int) {
@@ -184,6 +201,7 @@ void install_all_fatal() {
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
+    break_blocked = sigismember(&before, SIGINT) == 1;
     for (int sig : ENDING_SIGNALS) install_fatal(sig, fatal);
 #ifdef SIGRTMIN
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_fatal(sig, fatal);
@@ -210,7 +228,7 @@ bool start(bool keys, void (*words)()) {
     last_words = words;
     // Registered once, for every way out: exit, and the signals below.
     atexit(restore_at_exit);
-    install(SIGINT, on_break);
+    install_unless_ignored(SIGINT, on_break);
     // Without a terminal there are no modes to give back and no screen to
     // draw again: a resize, a stop and a resume are nothing to the program.
     if (tty_fd >= 0 || nsaved > 0) {
@@ -330,7 +348,7 @@ bool break_noted() { return break_flag != 0; }
 
 bool break_held() {
     sigset_t waiting;
-    return sigpending(&waiting) == 0 && sigismember(&waiting, SIGINT) == 1;
+    return !break_blocked && sigpending(&waiting) == 0 && sigismember(&waiting, SIGINT) == 1;
 }
 void note_break() { break_flag = 1; }
 void clear_break() { break_flag = 0; }

@@ -31,9 +31,12 @@ enum Key : uint16_t {
 // Interrupts whose vectors the tests look at.
 enum Vector : uint8_t { VECTOR_CTRL_BREAK = 0x1B, VECTOR_DOS_BREAK = 0x23 };
 
-// Conventional memory left free by Session::hold_memory: 10 KiB, in
-// paragraphs.
-enum : unsigned { TEN_KIB_FREE = 10 * 1024 / 16 };
+// Conventional memory left free by Session::hold_memory, in paragraphs:
+// 10 KiB, where WAYFARER and PALETTE load and find too little for their
+// stack; 12 KiB, where INSTALL, whose image alone is near 10 KiB, loads and
+// finds too little for its buffers.
+constexpr unsigned PARAGRAPH = 16, PSP_BYTES = 256;
+constexpr unsigned TEN_KIB_FREE = 10 * 1024 / PARAGRAPH, TWELVE_KIB_FREE = 12 * 1024 / PARAGRAPH;
 // What CANARY says about the memory above the free part.
 enum CanaryStatus { CANARY_INTACT = 0, CANARY_MISSING = 1, CANARY_CHAIN_BROKEN = 2, CANARY_WRITTEN = 3 };
 

@@ -109,7 +109,7 @@ std::string run_batch() {
         "A:", "cd \\GAME", run_line("INSTALL", "WP"), "C:",
         "B:", run_line("C:\\BIN\\INSTALL", "EMPTY"), "C:", "SCREEN > C:\\R\\EMPTY.SCR",
         // Low memory last: HOLD keeps what it holds until the machine ends.
-        "cd \\LOW", "HOLD " + hex(dos::TEN_KIB_FREE), run_line("CANARY", "LOW0"),
+        "cd \\LOW", "HOLD " + hex(dos::TWELVE_KIB_FREE), run_line("CANARY", "LOW0"),
         run_line("INSTALL", "LOW"), run_line("CANARY", "LOW1"),
         "POWEROFF",
     });

@@ -263,13 +263,15 @@ TEST(Install, WithoutNethackCnfShowsTheErrorAndEndsWith1) {
     EXPECT_TRUE(dos.files().empty()) << "nothing is created";
 }
 
-// With 10 KiB free, DOS gives the installer a block that ends inside its
+// With 12 KiB free, DOS gives the installer a block that ends inside its
 // BSS: it says so and ends, having written nothing past that block (the
 // canary above it is as HOLD left it) and no file.
 TEST(Install, InTooLittleMemorySaysSoAndWritesNothingPastItsBlock) {
+    ASSERT_LT(read_file(DOS_DIST_DIR "/INSTALL.COM").size() + dos::PSP_BYTES, dos::TWELVE_KIB_FREE * dos::PARAGRAPH)
+        << "DOS would not even load INSTALL.COM in the memory left";
     Session dos("lowmem");
     dos.put(NETHACK_CNF, OLD_CNF);
-    dos.hold_memory(dos::TEN_KIB_FREE);
+    dos.hold_memory(dos::TWELVE_KIB_FREE);
     dos.check_canary("BEFORE");
     dos.keys({dos::KEY_Y});
     dos.program("INSTALL > E:\\OUT.TXT", "INSTALL");
@@ -597,9 +599,7 @@ TEST(Install, ABreakInsideTheSwapTakesItBackOrFindsItDoneAndTheNextRunInstalls) 
         dos::PosixRun posix = dos::run_posix_install(broken, "y");
         EXPECT_EQ(posix.status, 0);
         EXPECT_EQ(next, posix.files) << "the next run installs as the POSIX build does";
-        if (broken.count(NETHACK_CNF) && next.count(NET_CNF_BAK)) {
-            EXPECT_EQ(next.at(NET_CNF_BAK), broken.at(NETHACK_CNF)) << "what NETHACK.CNF held is the backup";
-        }
+        EXPECT_EQ(next.at(NET_CNF_BAK), BEFORE.at(NETHACK_CNF)) << "the original is the backup";
     }
 }
 

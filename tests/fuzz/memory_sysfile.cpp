@@ -19,7 +19,11 @@ struct Open {
 };
 
 std::map<std::string, std::string> files;
+std::map<std::string, uint64_t> serial;
+uint64_t next_serial = 1;
 std::vector<Open> handles;
+
+void renew(const std::string& name) { serial[name] = next_serial++; }
 
 FileHandle new_handle(const std::string& name) {
     for (size_t i = 0; i < handles.size(); ++i)
@@ -56,6 +60,7 @@ int open_handles() {
 
 void clear() {
     files.clear();
+    serial.clear();
     handles.clear();
 }
 
@@ -69,6 +74,8 @@ IoError sys_resolve(const char* const*, uint8_t) { return IO_OK; }
 
 IoError sys_distinct(const char* const*, uint8_t) { return IO_OK; }
 
+IoError sys_removable() { return IO_OK; }
+
 IoError sys_entry(const char* name, Entry& entry) {
     entry = Entry{files.count(name) != 0 ? EntryKind::File : EntryKind::None, true, true,
                   files.count(name) == 0 || files[name].empty()};
@@ -76,6 +83,28 @@ IoError sys_entry(const char* name, Entry& entry) {
 }
 
 bool sys_same_file(const char*, const char*) { return false; }
+
+// A file's stamp is its bytes' length and a number that each create,
+// write and rename of it renews.
+IoError sys_look(const char* name, Entry& entry, FileStamp& stamp) {
+    sys_entry(name, entry);
+    stamp = FileStamp{};
+    stamp.exists = files.count(name) != 0;
+    if (stamp.exists) stamp.entry = stamp.file = FileStamp::Seen{0, serial[name], files[name].size(), 0, 0};
+    return IO_OK;
+}
+
+IoError sys_look_open(const char* name, FileHandle, FileStamp& stamp) {
+    Entry entry;
+    return sys_look(name, entry, stamp);
+}
+
+IoError sys_unchanged(const char* name, const FileStamp& stamp) {
+    const bool same = files.count(name) == 0
+                          ? !stamp.exists
+                          : stamp.exists && stamp.entry.ino == serial[name] && stamp.entry.size == files[name].size();
+    return same ? IO_OK : IO_ACCESS_DENIED;
+}
 
 IoError sys_probe(const char* name) { return files.count(name) != 0 ? IO_OK : IO_FILE_NOT_FOUND; }
 
@@ -88,6 +117,7 @@ IoError sys_open_read(const char* name, FileHandle& handle) {
 IoError sys_create(const char* name, FileHandle& handle) {
     if (files.count(name) != 0) return IO_ACCESS_DENIED;
     files[name];
+    renew(name);
     handle = new_handle(name);
     return IO_OK;
 }
@@ -109,6 +139,7 @@ IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t&
     Open* o = handle_of(handle);
     if (o == nullptr || files.count(o->name) == 0) return IO_GENERAL_FAILURE;
     files[o->name].append(reinterpret_cast<const char*>(buf), len);
+    renew(o->name);
     stored = len;
     return IO_OK;
 }
@@ -135,6 +166,7 @@ IoError sys_rename(const char* from, const char* to) {
     std::string bytes = std::move(it->second);
     files.erase(it);
     files[to] = std::move(bytes);
+    renew(to);
     return IO_OK;
 }
 

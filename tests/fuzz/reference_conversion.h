@@ -15,7 +15,7 @@ constexpr char CR = '\r';
 constexpr char LF = '\n';
 constexpr char CTRL_Z = '\x1A';
 constexpr char BLANK = ' ';
-constexpr size_t LINE_MAX = 255;
+constexpr size_t LINE_BYTES_MAX = 255;
 
 // ---- Reading the old file ----------------------------------------------
 
@@ -34,7 +34,7 @@ inline std::vector<std::string> lines_of(const std::string& file) {
             in_line = false;
             if (c == CR && i + 1 < file.size() && file[i + 1] == LF) ++i;
         } else {
-            if (line.size() < LINE_MAX) line += c;
+            if (line.size() < LINE_BYTES_MAX) line += c;
             in_line = true;
         }
     }
@@ -79,6 +79,7 @@ inline std::string converted(const std::string& old_file) {
     std::string out;
     Options options;
     State state = State::None;
+    bool open = false;  // the last copied line that is no comment is continued
     for (const std::string& t : lines_of(old_file)) {
         const std::string s = normalised(t);
         const bool comment = !s.empty() && s.front() == '#';
@@ -90,8 +91,9 @@ inline std::string converted(const std::string& old_file) {
         if (comment) {
             copied = true;
         } else if (state == State::ContO || (state == State::None && options_start)) {
-            scan_options(s, options);
+            // A dropped line takes what it names with it.
             copied = !symbol_option;
+            if (copied) scan_options(s, options);
             if (copied) state = continued ? State::ContO : State::None;
             else state = continued ? State::ContG : State::None;
         } else if (state == State::ContG || (state == State::None && graphics_start)) {
@@ -102,7 +104,11 @@ inline std::string converted(const std::string& old_file) {
             state = continued ? State::ContM : State::None;
         }
         if (copied) out += t + "\r\n";
+        if (copied && !comment) open = continued;
     }
+    // A statement that the copied lines leave open is ended before the
+    // appended lines.
+    if (open) out += "\r\n";
     if (!options.rawio) out += "OPTIONS=rawio\r\n";
     if (!options.bios) out += "OPTIONS=bios\r\n";
     if (!options.ibm) out += "OPTIONS=IBMgraphics\r\n";
