@@ -290,7 +290,15 @@ void WRITEBAT() {
     static WriteBuffer<TEXT_LINE_MAX + 2> BATCH_BUFFER;
     static TextFile F(BATCH_BUFFER);
     write_line("Creating the NH.BAT file...");
-    const bool in_place = configuration == LAUNCHER_ONLY && launcher_in_place(BATCH_BUFFER.bytes, sizeof BATCH_BUFFER.bytes);
+    // Where the configuration changes, so does the launcher: NH.BAT is only
+    // looked at, for the swap to see whether it is still what it was.
+    bool in_place = false;
+    if (configuration == LAUNCHER_ONLY) {
+        in_place = launcher_in_place(BATCH_BUFFER.bytes, sizeof BATCH_BUFFER.bytes);
+    } else {
+        EntryKind kind;
+        replace_look(LAUNCHER, kind);
+    }
     if (!in_place) {
         replace_create(F, NEW_LAUNCHER);
         CHECK(text_write_line(F, reinterpret_cast<const uint8_t*>(LAUNCHER_TEXT), LAUNCHER_AS_LINE));

@@ -237,6 +237,13 @@ IoError drop_new_files(Names keep) {
     return first;
 }
 
+// A break that waits takes the run back, and ends it as a break does.
+void end_if_broken() {
+    if (!break_waiting()) return;
+    replace_abort();
+    end_by_break();
+}
+
 void give_room() {
     if (room_kept) sys_give_room(marker_name());
     room_kept = false;
@@ -261,9 +268,14 @@ void replace_begin(const Transaction& t) {
 
 void replace_create(TextFile& f, uint8_t temporary) {
     const uint8_t turn = uint8_t(ncreated + 1);
-    // Nothing is made where it could not be removed again.
-    if (ncreated == 0) CHECK(sys_removable());
-    if (exists(name(temporary))) CHECK_TURN(sys_delete(name(temporary)), turn);
+    // Nothing is made where it could not be removed again.  Before the
+    // first file is made, what a run ended before its swap left under the
+    // temporary names goes, whether this run makes those files again or
+    // not.
+    if (ncreated == 0) {
+        CHECK(sys_removable());
+        delete_names(plan->temporaries);
+    }
     text_bind(f, name(temporary));
     CHECK_TURN(text_create(f), turn);
     created_as[ncreated] = temporary;
@@ -308,15 +320,14 @@ void replace_commit(const Plan& chosen) {
     CHECK(sys_close(marker));
     changed();
     sync_directory(0);
+    // A break that waits already ends the run before its first rename.
+    end_if_broken();
     const uint8_t commit = commit_of(steps);
     for (uint8_t i = 0; i < plan->nsteps; ++i) {
         if (!(steps & step_bit(i))) continue;
         // A break until here takes the swap back: the run then ends as it
         // began.  One that comes later finds the installation done.
-        if (i == commit && break_waiting()) {
-            replace_abort();
-            end_by_break();
-        }
+        if (i == commit) end_if_broken();
         CHECK_TURN(sys_rename(from(plan->steps[i]), to(plan->steps[i])), i + 1);
         made = Steps(made | step_bit(i));
         changed();

@@ -8,8 +8,9 @@
 //                              that an earlier run left cut short, and
 //                              refuses two names that are one file (80)
 //   replace_create(f, name)    for each new file: f is made, empty and for
-//                              writing, under its temporary name (a
-//                              leftover of that name is removed first);
+//                              writing, under its temporary name (the
+//                              first removes what a run ended before its
+//                              swap left under any of those names);
 //                              the caller writes it and closes it, which
 //                              makes it reach the disk
 //   replace_look(name, ...)    for each old file whose presence or bytes
@@ -46,7 +47,7 @@
 // What a power loss or a kill leaves, and what the next run does with it:
 //   - before the marker exists: the old files as they were, and perhaps
 //     the new ones under their temporary names, which the next run
-//     removes when it makes them again;
+//     removes;
 //   - from the marker's creation (made to reach the disk before any
 //     rename) to the commit: the next replace_begin finds the marker and
 //     takes every rename back, the last first, then removes the marker:

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "expected_files.h"
+#include "fuzz/reference_conversion.h"
 #include "support/case_name.h"
 #include "support/files.h"
 #include "support/gamedir.h"
@@ -467,6 +468,67 @@ TEST(FaultMapping, HoldsEveryDocumentedErrno) {
 }
 
 // ---- Kills -------------------------------------------------------------------
+
+// The same for the runs after a first one: one whose configuration was
+// converted and edited since, which keeps the backup and moves the
+// converted file aside; and one that has only NH.BAT to write.  At every
+// kill the original is the backup, whole; the recovery brings back the
+// state before the killed run or, past its commit, the state after it.
+TEST_F(Faults, KilledBeforeEveryOperationOfALaterRunTheNextRunRestoresOrFinishes) {
+    struct Later {
+        const char* what;
+        std::string config;   // NETHACK.CNF as the run finds it
+    };
+    for (const Later& later : {Later{"converted and edited since", converted_ + "OPTIONS=number_pad\r\n"},
+                               Later{"converted, with only NH.BAT to write", converted_}}) {
+        SCOPED_TRACE(later.what);
+        auto make = [&](const TempDir& dir) {
+            write_file(dir / "NETHACK.CNF", later.config);
+            write_file(dir / "NET-CNF.BAK", config_);
+            write_file(dir / "NH.BAT", OLD_LAUNCHER);
+        };
+        const std::string after = reference::converted(later.config);
+        TempDir counting;
+        make(counting);
+        const std::string log = counting.path() + ".log";
+        ASSERT_EQ(run(counting, {"FAULT_LOG=" + log}).status, 0);
+        std::vector<Op> ops;
+        std::istringstream in(read_file(log));
+        std::remove(log.c_str());
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            Op op;
+            words >> op.kind >> op.name >> op.to;
+            ops.push_back(op);
+        }
+        const size_t commit = find_last(ops, [](const Op& op) { return op.kind == "rename"; });
+        ASSERT_LT(commit, ops.size());
+        for (size_t i = 0; i < ops.size(); ++i) {
+            SCOPED_TRACE("killed before operation " + std::to_string(i + 1) + " (" + describe(ops[i]) + ")");
+            TempDir dir;
+            make(dir);
+            const std::vector<std::string> before = three_files(dir.path());
+            RunResult r = run(dir, {"FAULT_KILL_AT=" + std::to_string(i + 1)});
+            EXPECT_EQ(r.status, 128 + SIGKILL);
+            EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_)) << "the original stays the backup";
+
+            RunResult recovery = run(dir, {"FAULT_KILL_ON=open-read:nethack.cnf"});
+            EXPECT_EQ(recovery.status, 128 + SIGKILL) << recovery.out << recovery.err;
+            if (i > commit) {
+                EXPECT_TRUE(holds(dir.path(), "nethack.cnf", after));
+                EXPECT_TRUE(holds(dir.path(), "nh.bat", expected::NH_BAT));
+            } else {
+                EXPECT_EQ(three_files(dir.path()), before) << "the state before the killed run";
+            }
+            EXPECT_TRUE(holds(dir.path(), "net-cnf.bak", config_));
+            for (const char* name : {"nethack.old", "nh.old", "install.swp"})
+                EXPECT_TRUE(holds(dir.path(), name, std::nullopt)) << name << " after the recovery";
+            RunResult clean = run_clean(dir);
+            EXPECT_EQ(clean.status, 0) << "the clean run: " << clean.out << clean.err;
+            expect_installed(dir.path(), config_, after);
+        }
+    }
+}
 
 // SIGKILL before every operation, as a power loss leaves a run.  The next
 // run's recovery, looked at by a kill at its first look at the

@@ -57,8 +57,8 @@ const char TIME_LIMIT_SECONDS[] = "20";
 
 // The names the installer owns in a game directory, in any case.
 bool installers_name(const std::string& name) {
-    for (const char* own : {"nethack.cnf", "net-cnf.bak", "nh.bat", "nethack.new", "nh.new", "net-cnf.old", "nh.old",
-                            "install.swp"})
+    for (const char* own : {"nethack.cnf", "net-cnf.bak", "nh.bat", "nethack.new", "nh.new", "net-cnf.old",
+                            "nethack.old", "nh.old", "install.swp"})
         if (gamedir::same_ignoring_case(name, own)) return true;
     return false;
 }
@@ -217,6 +217,14 @@ const Hostile CASES[] = {
          write_file(s.g("NH.OLD"), "someone's\r\n");
      },
      ACCESS_DENIED, remove("NH.OLD")},
+    {"a NETHACK.OLD beside the configuration",
+     [](const Scene& s) { config(s); write_file(s.g("NETHACK.OLD"), "someone's\r\n"); }, ACCESS_DENIED,
+     remove("NETHACK.OLD")},
+    // The runner's own INSTALL.SWP with bytes in it: no swap made it, so it
+    // is no marker and nothing is taken back for it; it stays.
+    {"the runner's own INSTALL.SWP holding bytes",
+     [](const Scene& s) { config(s); backup(s); write_file(s.g("INSTALL.SWP"), "some bytes"); }, ACCESS_DENIED,
+     remove("INSTALL.SWP")},
     {"the marker of a swap that belongs to another user",
      [](const Scene& s) { config(s); backup(s); write_file(s.g("INSTALL.SWP"), ""); }, ACCESS_DENIED,
      remove("INSTALL.SWP"), false, false, true},

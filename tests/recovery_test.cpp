@@ -43,8 +43,10 @@ struct CutCase {
     const char* name;
     Files files;                 // made first
     std::string link, to;        // then link is made a second name of to (none where empty)
-    Files recovered;             // what the recovery leaves; empty: the run stops with 80 first
+    Files recovered;             // what the recovery leaves; empty: the run stops with stops first
     Files installed;             // after a whole run
+    int stops = NAME_CLASH;      // where nothing is recovered: the run's status, having changed nothing
+    bool symbolic = false;       // the link a symbolic one
 };
 
 // The state before a swap, with its new files written, and the state
@@ -59,6 +61,16 @@ const Files TAKEN_BACK = {{"NETHACK.CNF", OLD}, {"NET-CNF.BAK", OLDER}, {"NH.BAT
 // original stays the backup.
 const Files INSTALLED = AFTER;
 const Files INSTALLED_AGAIN = AFTER;
+
+// A later run: the configuration converted and edited since, the
+// original its backup; the conversion of the edited file.
+const std::string EDITED = CONVERTED + "OPTIONS=number_pad\r\n";
+const std::string RECONVERTED =
+    expected::converted({"OPTIONS=time", "OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics", "OPTIONS=number_pad"});
+const Files LATER_TAKEN_BACK = {{"NETHACK.CNF", EDITED}, {"NET-CNF.BAK", OLD}, {"NH.BAT", OLD_LAUNCHER}};
+const Files LATER_AFTER = {{"NETHACK.CNF", RECONVERTED}, {"NET-CNF.BAK", OLD}, {"NH.BAT", LAUNCHER}};
+// A run that has only NH.BAT to write.
+const Files LAUNCHER_TAKEN_BACK = {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", OLD}, {"NH.BAT", OLD_LAUNCHER}};
 
 Files with(Files f, const Files& more) {
     for (const auto& [name, bytes] : more) f[name] = bytes;
@@ -87,6 +99,29 @@ const CutCase CASES[] = {
     {"inside the commit of a first installation",
      {{"NET-CNF.BAK", OLD}, {"NETHACK.NEW", CONVERTED}, {"NH.BAT", LAUNCHER}, {MARKER, ""}}, "NETHACK.CNF",
      "NETHACK.NEW", AFTER, INSTALLED_AGAIN},
+    // A later run, which keeps the backup: the converted configuration
+    // moved aside, then the new one in its place.
+    {"inside a later run's move aside of the converted configuration",
+     {{"NETHACK.CNF", EDITED}, {"NET-CNF.BAK", OLD}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", LAUNCHER},
+      {"NETHACK.NEW", RECONVERTED}, {MARKER, ""}},
+     "NETHACK.OLD", "NETHACK.CNF", LATER_TAKEN_BACK, LATER_AFTER},
+    {"inside a later run's commit",
+     {{"NETHACK.OLD", EDITED}, {"NET-CNF.BAK", OLD}, {"NH.OLD", OLD_LAUNCHER}, {"NH.BAT", LAUNCHER},
+      {"NETHACK.NEW", RECONVERTED}, {MARKER, ""}},
+     "NETHACK.CNF", "NETHACK.NEW", LATER_AFTER, LATER_AFTER},
+    // A run that writes NH.BAT alone.
+    {"inside the old launcher's move aside where only NH.BAT is written",
+     {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", OLD}, {"NH.BAT", OLD_LAUNCHER}, {"NH.NEW", LAUNCHER}, {MARKER, ""}},
+     "NH.OLD", "NH.BAT", LAUNCHER_TAKEN_BACK, AFTER},
+    {"inside the commit where only NH.BAT is written",
+     {{"NETHACK.CNF", CONVERTED}, {"NET-CNF.BAK", OLD}, {"NH.OLD", OLD_LAUNCHER}, {"NH.NEW", LAUNCHER}, {MARKER, ""}},
+     "NH.BAT", "NH.NEW", AFTER, AFTER},
+    // A symbolic link between a step's two names is no rename cut short:
+    // no point of a swap shows it, and nothing is guessed.
+    {"a symbolic link between the commit's two names",
+     {{"NET-CNF.BAK", OLD}, {"NET-CNF.OLD", OLDER}, {"NH.OLD", OLD_LAUNCHER}, {"NETHACK.NEW", CONVERTED},
+      {"NH.BAT", LAUNCHER}, {MARKER, ""}},
+     "NETHACK.CNF", "NETHACK.NEW", {}, {}, 5, true},
     // No rename cut in two, and the new configuration's temporary gone (a
     // user cleared what looked like a leftover): the original is not yet
     // the backup, so the commit was not made, and nothing moved aside may
@@ -120,7 +155,8 @@ RunResult run(const TempDir& dir, std::vector<std::string> env = {}) {
 void make(const TempDir& dir, const CutCase& c) {
     for (const auto& [name, bytes] : c.files) write_file(dir / name, bytes);
     if (c.link.empty()) return;
-    ASSERT_EQ(link((dir / c.to).c_str(), (dir / c.link).c_str()), 0);
+    if (c.symbolic) ASSERT_EQ(symlink(c.to.c_str(), (dir / c.link).c_str()), 0);
+    else ASSERT_EQ(link((dir / c.to).c_str(), (dir / c.link).c_str()), 0);
 }
 
 class SwapCutShort : public testing::TestWithParam<CutCase> {};
@@ -134,7 +170,7 @@ TEST_P(SwapCutShort, IsTakenBackOrFinished) {
 
     RunResult r = run(dir, {"LD_PRELOAD=" FAULTSHIM_LIB, "FAULT_KILL_ON=open-read:nethack.cnf"});
     if (c.recovered.empty()) {
-        EXPECT_EQ(r.status, NAME_CLASH) << r.out << r.err;
+        EXPECT_EQ(r.status, c.stops) << r.out << r.err;
         EXPECT_EQ(files_in(dir), before) << "nothing changes";
         return;
     }

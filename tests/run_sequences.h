@@ -61,6 +61,8 @@ inline const std::vector<Sequence> SEQUENCES = {
     {"an original replaces an older backup", SAMPLE, std::string("an older backup\r\n"), {{Edit::None, false}}, false},
     {"a statement left open at the end, run twice", "NAME=x\\\r\n", std::nullopt,
      {{Edit::None, false}, {Edit::None, true}}, false},
+    {"an option named on a dropped symbol line, run twice", "OPTIONS=rawio,monsters:q\r\n", std::nullopt,
+     {{Edit::None, false}, {Edit::None, true}}, false},
 };
 
 // The line added by AppendLine.

@@ -73,8 +73,9 @@ bool keys_terminal = false;  // standard input is a terminal, which sends key se
 void (*last_words)() = nullptr;  // the console's, given to start
 
 volatile sig_atomic_t break_flag = 0;
-// SIGINT was blocked when the program started: its parent keeps it from
-// the program, and one that waits breaks nothing.
+// SIGINT was blocked or ignored when the program started: its parent
+// keeps it from the program, and one that waits (a blocked signal stays
+// pending even where it is ignored) breaks nothing.
 bool break_blocked = false;
 volatile sig_atomic_t resized_flag = 0;
 volatile sig_atomic_t resumed_flag = 0;
@@ -129,13 +130,16 @@ void install(int sig, void (*handler)(int)) {
 // The same for a signal that stays ignored where the program's parent
 // ignored it (nohup, `trap '' INT`, a background job of a shell without
 // job control), as in any other program: one call sets the handler and
-// reads the old action, a second only where that was SIG_IGN.
-void install_unless_ignored(int sig, void (*handler)(int)) {
+// reads the old action, a second only where that was SIG_IGN.  True where
+// the signal stays ignored.
+bool install_unless_ignored(int sig, void (*handler)(int)) {
     struct sigaction sa = {}, old;
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
-    if (sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
+    if (sigaction(sig, &sa, &old) != 0 || old.sa_handler != SIG_IGN) return false;
+    sigaction(sig, &old, nullptr);
+    return true;
 }
 
 void on_stop(int) {
@@ -201,7 +205,7 @@ void install_all_fatal() {
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    break_blocked = sigismember(&before, SIGINT) == 1;
+    if (sigismember(&before, SIGINT) == 1) break_blocked = true;
     for (int sig : ENDING_SIGNALS) install_fatal(sig, fatal);
 #ifdef SIGRTMIN
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_fatal(sig, fatal);
@@ -228,7 +232,7 @@ bool start(bool keys, void (*words)()) {
     last_words = words;
     // Registered once, for every way out: exit, and the signals below.
     atexit(restore_at_exit);
-    install_unless_ignored(SIGINT, on_break);
+    if (install_unless_ignored(SIGINT, on_break)) break_blocked = true;
     // Without a terminal there are no modes to give back and no screen to
     // draw again: a resize, a stop and a resume are nothing to the program.
     if (tty_fd >= 0 || nsaved > 0) {

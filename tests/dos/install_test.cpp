@@ -4,6 +4,8 @@
 // gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -386,8 +388,10 @@ TEST(Install, ALauncherThatCannotBeReplacedStopsWith5AndChangesNothingAndTheRunA
         dos::Screen s = dos.screen_dump(tag_of(c.image));
         EXPECT_EQ(s.text(2), "Install for Glyphix version 2.3");
         EXPECT_EQ(s.text(PROMPT_ROW), "Do you wish to continue? [yn] (y) Y");
-        EXPECT_EQ(s.text(22), "Creating the NH.BAT file...");
-        EXPECT_EQ(s.text(23), "");
+        // A leftover is removed before the first new file is made.
+        const bool leftover = std::find(c.read_only.begin(), c.read_only.end(), NH_NEW) != c.read_only.end();
+        EXPECT_EQ(s.text(leftover ? 19 : 22), leftover ? "Saving NETHACK.CNF to NET-CNF.BAK" : "Creating the NH.BAT file...");
+        EXPECT_EQ(s.text(leftover ? 20 : 23), "");
         c.remove_cause(dos, c.image);
     }
     std::map<std::string, std::map<std::string, std::string>> found;

@@ -13,8 +13,17 @@
 //   FAULT_KILL_ON=k:n  the first counted operation of kind k (or of any of
 //                      the kinds k1,k2,...) on the name n (without regard
 //                      to case) does not run: SIGKILL
+//   FAULT_SIGNAL_ON=k:n  the first such operation gets FAULT_SIGNAL just
+//                      before it
+//   FAULT_CHANGE_ON=k:n  just before that operation, another program changes
+//                      a file: FAULT_CHANGE=how:NAME, how one of replace (a
+//                      new file of other bytes renamed over NAME), write
+//                      (a byte appended to NAME in place), remove, make (a
+//                      new file NAME)
 //   FAULT_STICKY=1     with FAULT_AT: that operation and every counted one
 //                      after it fail, as on a disk that has gone bad
+//   FAULT_NOLINK=1     every link fails with EPERM, as Linux's protected hard
+//                      links refuse another user's file
 //   FAULT_NOREPLACE=1  every renameat2 asked not to replace (RENAME_NOREPLACE)
 //                      fails with EINVAL, as on a file system that does not
 //                      take the flag (NFS, many FUSE file systems)
@@ -38,6 +47,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -79,10 +90,10 @@ void log_op(const char* kind, const char* name, const char* name2) {
     real_close(fd);
 }
 
-// Whether the operation is one that FAULT_KILL_ON names: one of its kinds
-// (separated by commas) on its name.
-bool named_kill(const char* kind, const char* name) {
-    const char* spec = getenv("FAULT_KILL_ON");
+// Whether the operation is one that the variable (FAULT_KILL_ON and the
+// like) names: one of its kinds (separated by commas) on its name.
+bool named(const char* variable, const char* kind, const char* name) {
+    const char* spec = getenv(variable);
     const char* colon = spec ? strchr(spec, ':') : nullptr;
     if (!colon || !name || strcasecmp(colon + 1, name) != 0) return false;
     for (const char* k = spec; k < colon;) {
@@ -94,14 +105,50 @@ bool named_kill(const char* kind, const char* name) {
     return false;
 }
 
+// What another program does to a file, once, as FAULT_CHANGE says, with
+// the real calls: nothing of it is counted.
+void change_file() {
+    static bool done = false;
+    const char* spec = getenv("FAULT_CHANGE");
+    const char* colon = spec ? strchr(spec, ':') : nullptr;
+    if (done || !colon) return;
+    done = true;
+    static const auto real_open = real<int (*)(const char*, int, ...)>("open");
+    static const auto real_write = real<ssize_t (*)(int, const void*, size_t)>("write");
+    static const auto real_close = real<int (*)(int)>("close");
+    static const auto real_rename = real<int (*)(const char*, const char*)>("rename");
+    static const auto real_unlink = real<int (*)(const char*)>("unlink");
+    const char* file = colon + 1;
+    const std::string how(spec, size_t(colon - spec));
+    const char other[] = "changed by another program\r\n";
+    if (how == "remove") {
+        real_unlink(file);
+        return;
+    }
+    const std::string fresh = how == "replace" ? std::string(file) + ".another" : file;
+    const int flags = how == "write" ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
+    int fd = real_open(fresh.c_str(), flags, 0644);
+    if (fd < 0) return;
+    ssize_t ignored = real_write(fd, other, how == "write" ? 1 : sizeof other - 1);
+    (void)ignored;
+    real_close(fd);
+    if (how == "replace") real_rename(fresh.c_str(), file);
+}
+
 // Counts one operation; true when it is one that fails.  At the one that
 // is killed, the process ends here; at the one that is signalled, the
 // signal arrives here, or is held until the program lets it in.
 bool counted(const char* kind, const char* name, const char* name2 = nullptr) {
     ++counter;
     log_op(kind, name ? name : "?", name2);
-    if (counter == env_long("FAULT_KILL_AT") || named_kill(kind, name)) kill(getpid(), SIGKILL);
-    if (counter == env_long("FAULT_SIGNAL_AT")) kill(getpid(), int(env_long("FAULT_SIGNAL")));
+    if (named("FAULT_CHANGE_ON", kind, name)) change_file();
+    if (counter == env_long("FAULT_KILL_AT") || named("FAULT_KILL_ON", kind, name)) kill(getpid(), SIGKILL);
+    static bool signalled = false;
+    const bool signal_here = counter == env_long("FAULT_SIGNAL_AT") || (!signalled && named("FAULT_SIGNAL_ON", kind, name));
+    if (signal_here) {
+        signalled = true;
+        kill(getpid(), int(env_long("FAULT_SIGNAL")));
+    }
     const long at = env_long("FAULT_AT");
     return at > 0 && (counter == at || (counter > at && env_long("FAULT_STICKY")));
 }
@@ -593,12 +640,24 @@ int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned
 
 int link(const char* from, const char* to) {
     REAL(link);
-    return on_names("link", AT_FDCWD, from, AT_FDCWD, to, [&] { return real_link(from, to); });
+    return on_names("link", AT_FDCWD, from, AT_FDCWD, to, [&] {
+        if (env_long("FAULT_NOLINK")) {
+            errno = EPERM;
+            return -1;
+        }
+        return real_link(from, to);
+    });
 }
 
 int linkat(int olddir, const char* from, int newdir, const char* to, int flags) {
     REAL(linkat);
-    return on_names("link", olddir, from, newdir, to, [&] { return real_linkat(olddir, from, newdir, to, flags); });
+    return on_names("link", olddir, from, newdir, to, [&] {
+        if (env_long("FAULT_NOLINK")) {
+            errno = EPERM;
+            return -1;
+        }
+        return real_linkat(olddir, from, newdir, to, flags);
+    });
 }
 
 int symlink(const char* target, const char* path) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,11 @@ int open_stream(const Stream& s, int target) {
 [[noreturn]] void start_child(const ChildSpec& spec) {
     reset_signals();
     for (int sig : spec.ignored_signals) signal(sig, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int sig : spec.blocked_signals) sigaddset(&blocked, sig);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    if (spec.umask_bits >= 0) umask(mode_t(spec.umask_bits));
     rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     if (spec.file_size_limit >= 0) {
@@ -169,6 +175,9 @@ RunResult run_detached(const std::string& program, const RunOptions& opts) {
     spec.in = opts.stdin_closed ? Stream::closed() : Stream::from_fd(in_pipe[0]);
     spec.out = Stream::from_fd(out_pipe[1]);
     spec.err = opts.errors_to_output ? Stream::output() : Stream::from_fd(err_pipe[1]);
+    spec.ignored_signals = opts.ignored_signals;
+    spec.blocked_signals = opts.blocked_signals;
+    spec.umask_bits = opts.umask_bits;
     pid_t pid = spawn(spec);
     close(in_pipe[0]);
     close(out_pipe[1]);

@@ -42,15 +42,18 @@ struct ChildSpec {
     // How the process starts, for the tests of its hygiene:
     long file_size_limit = -1;        // RLIMIT_FSIZE in bytes; -1 none
     std::vector<int> ignored_signals; // ignored, as under nohup
+    std::vector<int> blocked_signals; // blocked, as a parent may leave them
+    int umask_bits = -1;              // the file mode creation mask; -1 the parent's
 };
 
 // Exit statuses of a child that could not start.
 enum : int { EXIT_NO_FOLDER = 126, EXIT_NO_PROGRAM = 127 };
 
 // Forks and execs.  The child starts as from a shell: every signal at its
-// default action (but ignored_signals) and none blocked, no descriptor of
-// the parent's beyond the three streams, and no core files (in the tests'
-// directories, from the signals that make them).
+// default action (but ignored_signals) and none blocked (but
+// blocked_signals), no descriptor of the parent's beyond the three
+// streams, and no core files (in the tests' directories, from the signals
+// that make them).
 pid_t spawn(const ChildSpec& spec);
 
 // The status a shell shows: the exit status, or 128 + the signal.
@@ -77,6 +80,9 @@ struct RunOptions {
     std::vector<std::string> env;      // extra NAME=value
     bool stdin_closed = false;         // no standard input at all
     bool errors_to_output = false;     // standard error into standard output's pipe (2>&1)
+    std::vector<int> ignored_signals;  // as in ChildSpec
+    std::vector<int> blocked_signals;
+    int umask_bits = -1;
 };
 
 RunResult run_detached(const std::string& program, const RunOptions& opts);
