@@ -242,6 +242,11 @@ protected:
         RunResult r = run(dir, {"FAULT_LOG=" + log});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         expect_installed(dir.path(), config_, converted_);
+        return ops_of(log);
+    }
+
+    // The operations that the shim logged, the log then removed.
+    static std::vector<Op> ops_of(const std::string& log) {
         std::vector<Op> ops;
         std::istringstream in(read_file(log));
         for (std::string line; std::getline(in, line);) {
@@ -492,15 +497,7 @@ TEST_F(Faults, KilledBeforeEveryOperationOfALaterRunTheNextRunRestoresOrFinishes
         make(counting);
         const std::string log = counting.path() + ".log";
         ASSERT_EQ(run(counting, {"FAULT_LOG=" + log}).status, 0);
-        std::vector<Op> ops;
-        std::istringstream in(read_file(log));
-        std::remove(log.c_str());
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            Op op;
-            words >> op.kind >> op.name >> op.to;
-            ops.push_back(op);
-        }
+        const std::vector<Op> ops = ops_of(log);
         const size_t commit = find_last(ops, [](const Op& op) { return op.kind == "rename"; });
         ASSERT_LT(commit, ops.size());
         for (size_t i = 0; i < ops.size(); ++i) {

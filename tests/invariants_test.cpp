@@ -121,7 +121,7 @@ TEST_P(Umask, ARunCutShortUnderItIsTakenBackByTheNext) {
     first_run(dir);
     How cut;
     cut.umask_bits = GetParam();
-    cut.env = {"FAULT_KILL_ON=rename:NETHACK.CNF"};
+    cut.env = {"FAULT_KILL_ON=rename,link:NETHACK.CNF"};
     RunResult r = install(dir, cut);
     ASSERT_EQ(r.status, 128 + SIGKILL) << r.out << r.err;
     struct stat marker;
@@ -200,7 +200,7 @@ class ParentsSignal : public testing::TestWithParam<Kept> {};
 
 TEST_P(ParentsSignal, BreaksNothing) {
     const Kept& k = GetParam();
-    for (const char* op : {"rename:NH.NEW", "open-write:INSTALL.SWP", "write:NETHACK.NEW"}) {
+    for (const char* op : {"rename,link:NH.NEW", "open-write:INSTALL.SWP", "write:NETHACK.NEW"}) {
         SCOPED_TRACE(op);
         TempDir dir;
         first_run(dir);
@@ -299,7 +299,7 @@ TEST(Renames, ANameTakenJustBeforeItsRenameIsNeverReplaced) {
         SCOPED_TRACE(fallback ? "without RENAME_NOREPLACE, the link refused" : "with RENAME_NOREPLACE");
         TempDir dir;
         write_file(dir / "NETHACK.CNF", ORIGINAL);
-        std::vector<std::string> env = {"FAULT_CHANGE_ON=rename:NH.NEW", "FAULT_CHANGE=make:NH.BAT"};
+        std::vector<std::string> env = {"FAULT_CHANGE_ON=rename,link:NH.NEW", "FAULT_CHANGE=make:NH.BAT"};
         if (fallback) env.insert(env.end(), {"FAULT_NOREPLACE=1", "FAULT_NOLINK=1"});
         RunResult r = install(dir, shim(env));
         EXPECT_EQ(r.status, ACCESS_DENIED) << r.out << r.err;
@@ -326,7 +326,7 @@ bool room_kept(const TempDir& dir) {
 TEST(Recovery, ARecoveringRunStoppedBeforeItsOwnSwapLeavesNoRoom) {
     TempDir dir;
     first_run(dir);
-    RunResult cut = install(dir, shim({"FAULT_KILL_ON=rename:NETHACK.CNF"}));
+    RunResult cut = install(dir, shim({"FAULT_KILL_ON=rename,link:NETHACK.CNF"}));
     ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.out << cut.err;
     ASSERT_TRUE(room_kept(dir)) << "the swap cut short kept room";
     ASSERT_EQ(chmod((dir / "NH.OLD").c_str(), 0444), 0);
