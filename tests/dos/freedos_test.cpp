@@ -2,8 +2,20 @@
 // QEMU, and FreeDOS on an 8086 emulator.  One boot of each runs every case
 // from a batch file, which keeps each errorlevel in a file; keys are typed
 // when the screen asks for them.  The cases then read what the run left.
+//
+//   freedos_tests --machine=qemu|8086 --folder=DIR [GoogleTest's options]
+//
+// Each machine's cases run as one test, in one process, so that the
+// machine boots once.  Before any case, the program looks at what the
+// machine needs: without a folder (DIR empty) or without a tool the
+// machine's cases cannot run, and the program says why and ends with
+// SKIP_EXIT_STATUS, which ctest counts as a skip (under CI a failure); a
+// folder that is named but lacks files is a failure that names them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <utility>
@@ -159,7 +171,7 @@ const FreeDosRun& freedos_run() {
                 c.put_host_file(std::string("BIN\\") + h, helper(h));
             c.put_host_file("BIN\\FNLOAD.COM", helper("TAILS.COM"));
             c.put_host_file("BIN\\NETHACK.COM", helper("TAILS.COM"));
-            c.put_host_file("BIN\\MODE.COM", std::string(FREEDOS_DIR) + "/MODE.COM");
+            c.put_host_file("BIN\\MODE.COM", freedos::folder_file("MODE.COM").string());
             for (const auto& [folder, files] : FOLDERS) {
                 c.make_folder(folder);
                 for (const auto& [name, bytes] : files) c.put(folder + "\\" + name, bytes);
@@ -188,8 +200,6 @@ std::string report(const freedos::Conversation& c) {
 class FreeDos : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string m = freedos::missing_for_qemu();
-        if (!m.empty()) SKIP_OR_FAIL_UNDER_CI("FreeDOS in QEMU: missing" + m);
         const FreeDosRun& r = freedos_run();
         ASSERT_EQ(r.error, "");
         // The screen once: the first case that finds the run cut short.
@@ -376,8 +386,6 @@ protected:
 };
 
 TEST_P(On8086, TheProgramSaysItNeedsA386AndEndsWithItsErrorlevel) {
-    std::string m = freedos::missing_for_8086();
-    if (!m.empty()) SKIP_OR_FAIL_UNDER_CI("FreeDOS on the 8086 emulator: missing" + m);
     const freedos::EmulatorRun& r = run();
     std::string mark = std::string("[") + GetParam() + "]";
     size_t from = r.console.find(mark);
@@ -392,3 +400,72 @@ INSTANTIATE_TEST_SUITE_P(Programs, On8086, ::testing::Values("INSTALL", "WAYFARE
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+// ---- The program ----------------------------------------------------------------------------
+
+namespace {
+
+enum : int { EXIT_USAGE = 2 };
+const char USAGE[] = "usage: freedos_tests --machine=qemu|8086 --folder=DIR [GoogleTest's options]";
+const char MACHINE_OPTION[] = "--machine=";
+const char FOLDER_OPTION[] = "--folder=";
+
+struct MachineCases {
+    const char* name;            // as --machine gives it
+    freedos::MachineKind kind;
+    const char* what;            // in the messages
+    const char* cases;           // the filter of its cases
+};
+const MachineCases MACHINES[] = {
+    {"qemu", freedos::MachineKind::PC_IN_QEMU, "FreeDOS in QEMU", "FreeDos*:*/FreeDos*"},
+    {"8086", freedos::MachineKind::EMULATOR_8086, "FreeDOS on the 8086 emulator", "*On8086*"},
+};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
+    return out;
+}
+
+bool take_option(const std::string& arg, const char* option, std::string& value) {
+    if (arg.rfind(option, 0) != 0) return false;
+    value = arg.substr(std::strlen(option));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string machine, folder;
+    bool folder_given = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (take_option(arg, FOLDER_OPTION, folder)) {
+            folder_given = true;
+        } else if (!take_option(arg, MACHINE_OPTION, machine)) {
+            fprintf(stderr, "freedos_tests: unknown argument %s\n%s\n", arg.c_str(), USAGE);
+            return EXIT_USAGE;
+        }
+    }
+    const MachineCases* m = std::find_if(std::begin(MACHINES), std::end(MACHINES),
+                                         [&](const MachineCases& c) { return machine == c.name; });
+    if (m == std::end(MACHINES) || !folder_given) {
+        fprintf(stderr, "%s\n", USAGE);
+        return EXIT_USAGE;
+    }
+    if (folder.empty())
+        return skip_program(std::string(m->what) + ": no FreeDOS folder was named (scripts/test.sh --freedos DIR, "
+                                                   "or cmake -DGLYPHIX_FREEDOS_DIR=DIR); the README's FreeDOS tests "
+                                                   "say where its files come from");
+    freedos::use_folder(folder);
+    std::vector<std::string> files = freedos::missing_files(m->kind);
+    if (!files.empty()) {
+        printf("FAILED: %s: the FreeDOS folder %s lacks %s\n", m->what, folder.c_str(), joined(files).c_str());
+        return EXIT_FAILURE;
+    }
+    std::vector<std::string> tools = freedos::missing_tools(m->kind);
+    if (!tools.empty()) return skip_program(std::string(m->what) + ": this computer lacks " + joined(tools));
+    if (GTEST_FLAG_GET(filter) == "*") GTEST_FLAG_SET(filter, m->cases);
+    return RUN_ALL_TESTS();
+}
