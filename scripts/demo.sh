@@ -89,8 +89,19 @@ helpers="$build/tests/dos/helpers"
 demo=$(make_demo_dir)
 ctl="$build/demo-dos"
 dosbox_session "$ctl" "$demo" "$dist" "$helpers"
+# A window needs an X server that answers: a DISPLAY left from an earlier
+# login may name one that is gone, or one that takes the connection and
+# never answers, where DOSBox would wait for ever.
+DISPLAY_WAIT=5
 headless=true
-[ -n "${DISPLAY:-}" ] && headless=false
+why_headless="No display"
+if [ -n "${DISPLAY:-}" ]; then
+    if timeout "$DISPLAY_WAIT" xdpyinfo >/dev/null 2>&1; then
+        headless=false
+    else
+        why_headless="The display $DISPLAY does not answer"
+    fi
+fi
 {
     echo "@echo off"
     $headless && echo "KEYS $KEY_CAPITAL_Y"
@@ -102,7 +113,7 @@ headless=true
 
 echo "Demo game directory: $demo (drive C: in DOSBox)"
 if $headless; then
-    echo "No display: running INSTALL.COM headless, answering Y."
+    echo "$why_headless: running INSTALL.COM headless, answering Y."
     dosbox_run "$ctl"
 else
     echo "Running INSTALL.COM in a DOSBox window: answer it there, then press a key to close DOSBox."
