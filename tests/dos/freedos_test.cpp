@@ -116,6 +116,10 @@ std::string run_batch() {
         "copy C:\\YES\\NH.BAT C:\\NH > NUL", "TALL", "TALL 1 > C:\\R\\NH0.TAL", "DAC > C:\\R\\NH0.DAC",
         "cd \\NH", std::string("call NH ") + NH_PARAMETERS,
         "TALL 1 > C:\\R\\NH1.TAL", "DAC > C:\\R\\NH1.DAC",
+        // NH.BAT again, where neither FNLOAD nor MODE is found: the PATH
+        // holds only the game.
+        "copy C:\\YES\\NH.BAT C:\\NOFN > NUL", "cd \\NOFN", "set PATH=C:\\NOFN\\GAME", "call NH -v",
+        "set PATH=C:\\BIN", "SCREEN > C:\\R\\NOFN.SCR",
         // A write-protected floppy (the boot floppy), and a drive without a
         // disk as the current drive.
         "A:", "cd \\GAME", run_line("INSTALL", "WP"), "C:",
@@ -134,14 +138,14 @@ const std::map<std::string, std::map<std::string, std::string>> FOLDERS = {
     {"YES", {{"NETHACK.CNF", OLD_CNF}}}, {"NO", WITH_OLD_FILES}, {"NOCNF", {}},
     {"BRKBAT1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKBAT0", {{"NETHACK.CNF", OLD_CNF}}},
     {"BRKPAR1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKPAR0", {{"NETHACK.CNF", OLD_CNF}}},
-    {"NH", {}}, {"LOW", {{"NETHACK.CNF", OLD_CNF}}},
+    {"NH", {}}, {"NOFN", {}}, {"LOW", {{"NETHACK.CNF", OLD_CNF}}},
 };
 
 // The keys, in the order that the batch asks for them.
 std::vector<freedos::Step> steps() {
     std::vector<freedos::Step> s = {{"YES", PROMPT, "y"}, {"NO", PROMPT, "n"}, {"NOCNF", PROMPT, "y"}};
     for (const BreakCase& b : BREAK_CASES) s.push_back({b.tag, PROMPT, "ctrl-pause"});
-    s.insert(s.end(), {{"PAUSE", PAUSE, "spc"}, {"WP", PROMPT, "y"}, {"EMPTY", PROMPT, "y"}});
+    s.insert(s.end(), {{"PAUSE", PAUSE, "spc"}, {"NOFN", PAUSE, "spc"}, {"WP", PROMPT, "y"}, {"EMPTY", PROMPT, "y"}});
     return s;
 }
 
@@ -171,6 +175,7 @@ const FreeDosRun& freedos_run() {
                 c.put_host_file(std::string("BIN\\") + h, helper(h));
             c.put_host_file("BIN\\FNLOAD.COM", helper("TAILS.COM"));
             c.put_host_file("BIN\\NETHACK.COM", helper("TAILS.COM"));
+            c.put_host_file("NOFN\\GAME\\NETHACK.COM", helper("TAILS.COM"));
             c.put_host_file("BIN\\MODE.COM", freedos::folder_file("MODE.COM").string());
             for (const auto& [folder, files] : FOLDERS) {
                 c.make_folder(folder);
@@ -334,6 +339,20 @@ TEST_F(FreeDos, NhBatRunsTheLoaderTheGameWithNineParametersPauseAndMode) {
     dos::Dac standard = dac("PAL0"), before = dac("NH0"), after = dac("NH1");
     EXPECT_NE(std::memcmp(before.rgb, standard.rgb, sizeof before.rgb), 0) << "the palette program's colours before";
     EXPECT_EQ(std::memcmp(after.rgb, standard.rgb, sizeof after.rgb), 0) << "mode co80 loads the standard DAC";
+}
+
+// Without the character set's loader FreeCOM says that it finds no FNLOAD
+// and goes on: the game starts without the character set.
+// FreeCOM hands the game the blanks between the eight empty parameters.
+TEST_F(FreeDos, NhBatWithoutFnloadSaysSoAndStartsTheGame) {
+    enum { EMPTY_PARAMETERS = 8 };
+    EXPECT_EQ(folder("NOFN").at("TAILS.TXT"),
+              "C:\\NOFN\\GAME\\NETHACK.COM| -v" + std::string(EMPTY_PARAMETERS, ' ') + "\r\n");
+    EXPECT_TRUE(step_done("NOFN")) << "NH.BAT did not come to its pause";
+    dos::Screen s = screen("NOFN");
+    int said = 0;
+    for (int r = 1; r <= 25; ++r) said += s.text(r) == "Bad command or filename - \"FNLOAD\".";
+    EXPECT_EQ(said, 1) << "FreeCOM does not say that FNLOAD is missing";
 }
 
 // ---- Floppies and memory -------------------------------------------------------------------
