@@ -117,17 +117,22 @@ function(dos_program target com_name out_dir goal)
   add_custom_target(${target} ALL DEPENDS ${com})
 endfunction()
 
-dos_program(install_com INSTALL.COM ${DIST_DIR} 10240
+# The size goals, in bytes: also in the README, which a test holds to them.
+set(INSTALL_COM_GOAL 10240)
+set(WAYFARER_COM_GOAL 2112)
+set(PALETTE_COM_GOAL 256)
+
+dos_program(install_com INSTALL.COM ${DIST_DIR} ${INSTALL_COM_GOAL}
   SOURCES ${INSTALL_MAIN} ${INSTALL_SOURCES}
           ${DOS_RUNTIME_SOURCES} ${DOS_PROCESS_SOURCES} ${DOS_CONSOLE_SOURCES} ${DOS_FILES_SOURCES}
   INCLUDES ${PROJECT_SOURCE_DIR}/install)
 
-dos_program(wayfarer_com WAYFARER.COM ${DIST_DIR} 2112
+dos_program(wayfarer_com WAYFARER.COM ${DIST_DIR} ${WAYFARER_COM_GOAL}
   SOURCES ${WAYFARER_MAIN} ${WAYFARER_SOURCES}
           ${DOS_RUNTIME_SOURCES} ${DOS_PROCESS_SOURCES} ${DOS_CONSOLE_SOURCES}
   INCLUDES ${PROJECT_SOURCE_DIR}/wayfarer)
 
 # The palette program links no platform library: its port layer is its own.
-dos_program(palette_com PALETTE.COM ${DIST_DIR} 256
+dos_program(palette_com PALETTE.COM ${DIST_DIR} ${PALETTE_COM_GOAL}
   SOURCES ${PALETTE_MAIN} ${PALETTE_SOURCES} ${PALETTE_DOS_PORTS} ${DOS_RUNTIME_SOURCES}
   INCLUDES ${PROJECT_SOURCE_DIR}/palette)

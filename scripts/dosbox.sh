@@ -2,9 +2,10 @@
 # (the batch files, exit statuses and dumps), with the game directory as
 # C:, the programs as P: and the test helpers as Q:, both on PATH.
 
-# build_with_helpers BUILD TARGET...: builds the targets in BUILD, which is
-# configured first when it is new or has neither the tests nor the DOS
-# helpers on (a build folder of the tests is left as it is).
+# build_with_helpers BUILD TARGET...: builds the targets in BUILD, with the
+# caller's number of jobs ($jobs), configured first when it is new or has
+# neither the tests nor the DOS helpers on (a build folder of the tests is
+# left as it is).
 build_with_helpers() {
     local build=$1
     shift
@@ -14,7 +15,7 @@ build_with_helpers() {
     elif ! grep -qE '^(BUILD_TESTS|BUILD_DOS_HELPERS):BOOL=ON$' "$cache"; then
         cmake -S . -B "$build" -DBUILD_DOS_HELPERS=ON >/dev/null
     fi
-    cmake --build "$build" -j"$(nproc)" --target "$@"
+    cmake --build "$build" -j"$jobs" --target "$@"
 }
 
 # Writes "$@" as lines of a DOS text file (CR LF) on standard output.

@@ -39,12 +39,13 @@ TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools 
                xvfb xterm x11-apps xfonts-base imagemagick
                qemu-system-x86 linux-image-amd64 busybox-static screen
                e2fsprogs mount util-linux)
-# What the DOS demo needs on top of the build: DOSBox.
-DOS_DEMO_PACKAGES=(dosbox)
+# What the DOS demo needs on top of the build: DOSBox, and xdpyinfo to ask
+# whether the display answers.
+DOS_DEMO_PACKAGES=(dosbox x11-utils)
 # What the picture script needs on top of the build: DOSBox, the VGA
 # font of console-data, ImageMagick, and an xterm on a virtual display
 # with its fonts.
 PICTURE_PACKAGES=(dosbox console-data imagemagick xvfb xterm x11-apps xfonts-base)
-TEST_PACKAGES+=("${PICTURE_PACKAGES[@]}")
+TEST_PACKAGES+=("${PICTURE_PACKAGES[@]}" "${DOS_DEMO_PACKAGES[@]}")
 # What the callgrind figures of the benchmarks need (bench/callgrind.sh).
 CALLGRIND_PACKAGES=(valgrind)

@@ -2,7 +2,7 @@
 # Makes the README's pictures from real runs of the programs, into
 # scripts/pictures/ (or OUT):
 #
-#   scripts/pictures.sh [--build DIR] [--out OUT]
+#   scripts/pictures.sh [--build DIR] [--out OUT] [--jobs N] [--help]
 #
 #   dos-install.png            INSTALL.COM answered Y, in DOSBox
 #   dos-wayfarer.png           WAYFARER.COM's role menu
@@ -17,21 +17,30 @@
 # of the Debian package console-data, which its documentation says was
 # read from a VGA card.  The terminal pictures are a real xterm under
 # Xvfb (tests/support/xterm_shot.sh).
+#
+# --build DIR is the build folder (default build), --jobs N the number of
+# build jobs (default: the environment's GLYPHIX_JOBS, else one for each
+# processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
-. scripts/dosbox.sh
+. scripts/options.sh
 
+USAGE="usage: scripts/pictures.sh [--build DIR] [--out OUT] [--jobs N] [--help]"
 build=build
 out=scripts/pictures
+jobs=$(default_jobs)
 while [ $# -gt 0 ]; do
     case "$1" in
-        --build) build="$2"; shift ;;
-        --out) out="$2"; shift ;;
-        *) echo "usage: scripts/pictures.sh [--build DIR] [--out OUT]" >&2; exit 2 ;;
+        -h | --help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+        --build) need_value "$1" "a folder" $#; build=$2; shift 2 ;;
+        --out) need_value "$1" "a folder" $#; out=$2; shift 2 ;;
+        -j | --jobs) need_value "$1" "a number" $#; jobs=$2; shift 2 ;;
+        *) usage_error "unknown argument: $1" ;;
     esac
-    shift
 done
+check_jobs "$jobs"
+. scripts/packages.sh
+. scripts/dosbox.sh
 
 VGA_FONT=/usr/share/consolefonts/default8x16.psf.gz
 

@@ -36,6 +36,8 @@ const std::string CONVERTED =
     expected::converted({"OPTIONS=time", "OPTIONS=rawio", "OPTIONS=bios", "OPTIONS=IBMgraphics"});
 const std::string& LAUNCHER = expected::NH_BAT;
 const char MARKER[] = "INSTALL.SWP";
+// The key that answers the question.
+const std::string YES = "y";
 
 typedef std::map<std::string, std::string> Files;
 
@@ -147,7 +149,7 @@ Files files_in(const TempDir& dir) {
 RunResult run(const TempDir& dir, std::vector<std::string> env = {}) {
     RunOptions o;
     o.cwd = dir.path();
-    o.input = "y";
+    o.input = YES;
     o.env = std::move(env);
     return run_detached(INSTALL_BIN, o);
 }

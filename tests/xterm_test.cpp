@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/run.h"
@@ -47,26 +48,76 @@ const Block BLOCKS[] = {
     {21, "39", true, "000000", "the default foreground follows colour 7"},
 };
 
-TEST(PaletteInXterm, CellsOnTheScreenTakeTheNewColoursAtOnce) {
-    TempDir dir;
+// The shell command that draws the blocks on row 1.
+std::string draw_blocks() {
     std::string draw = "printf '";
     for (const Block& b : BLOCKS) {
         draw += std::string("\\033[") + b.sgr + "m";
         for (int i = 0; i < 4; ++i) draw += b.solid ? "\\342\\226\\210" : " ";
         draw += "\\033[m";
     }
-    // The blocks are on the screen before palette starts.
-    draw += "\\n'; sleep 0.5; exec " PALETTE_BIN;
+    return draw + "\\n'";
+}
+
+// A picture of a 40x4 xterm that runs the shell command, taken once every
+// pixel of waits holds its colour, or once two pictures in a row are the
+// same.
+struct Shot {
+    RunResult run;
+    std::string png;
+};
+Shot shoot(const TempDir& dir, const std::string& name, const std::string& command,
+           const std::vector<std::string>& waits = {}) {
     RunOptions o;
     o.cwd = dir.path();
     o.args = {XTERM_SHOT, "-g", "40x4", "-t", "10"};
-    for (const Block& b : BLOCKS) o.args.push_back("-w" + centre(1, b.col) + "=" + b.after);
-    o.args.insert(o.args.end(), {dir / "shot.png", "/bin/sh", "-c", draw});
-    RunResult r = run_detached("/bin/bash", o);
-    if (r.status == SHOT_MISSING_PROGRAM) SKIP_OR_FAIL_UNDER_CI("no xterm under Xvfb: " << r.err);
-    EXPECT_EQ(r.out, "status 0\n");
-    EXPECT_EQ(r.status, 0) << "the new colours never showed: " << r.err;
-    for (const Block& b : BLOCKS) EXPECT_EQ(pixel(dir / "shot.png", centre(1, b.col)), b.after) << b.what;
+    for (const std::string& w : waits) o.args.push_back("-w" + w);
+    o.args.insert(o.args.end(), {dir / name, "/bin/sh", "-c", command});
+    return {run_detached("/bin/bash", o), dir / name};
+}
+
+TEST(PaletteInXterm, CellsOnTheScreenTakeTheNewColoursAtOnce) {
+    TempDir dir;
+    std::vector<std::string> waits;
+    for (const Block& b : BLOCKS) waits.push_back(centre(1, b.col) + "=" + b.after);
+    // The blocks are on the screen before palette starts.
+    Shot s = shoot(dir, "shot.png", draw_blocks() + "; sleep 0.5; exec " PALETTE_BIN, waits);
+    if (s.run.status == SHOT_MISSING_PROGRAM) SKIP_OR_FAIL_UNDER_CI("no xterm under Xvfb: " << s.run.err);
+    EXPECT_EQ(s.run.out, "status 0\n");
+    EXPECT_EQ(s.run.status, 0) << "the new colours never showed: " << s.run.err;
+    for (const Block& b : BLOCKS) EXPECT_EQ(pixel(s.png, centre(1, b.col)), b.after) << b.what;
+}
+
+// The command that palette's --help gives for xterm: the indented line
+// that sets the colours back with OSC 104.
+std::string undo_from_help() {
+    std::string help = run_detached(PALETTE_BIN, [] {
+                           RunOptions o;
+                           o.args = {"--help"};
+                           return o;
+                       }()).out;
+    size_t at = help.find("    printf '\\033]104");
+    if (at == std::string::npos) return "";
+    size_t end = help.find('\n', at);
+    return help.substr(at + 4, end - at - 4);
+}
+
+// After the undo, every block shows what it showed before palette ran.
+TEST(PaletteInXterm, TheUndoThatHelpGivesBringsBackEveryColour) {
+    std::string undo = undo_from_help();
+    ASSERT_NE(undo, "") << "palette --help gives no command that sets the colours back";
+    TempDir dir;
+    Shot before = shoot(dir, "before.png", draw_blocks());
+    if (before.run.status == SHOT_MISSING_PROGRAM) SKIP_OR_FAIL_UNDER_CI("no xterm under Xvfb: " << before.run.err);
+    ASSERT_EQ(before.run.status, 0) << before.run.err;
+    std::vector<std::string> waits;
+    for (const Block& b : BLOCKS) waits.push_back(centre(1, b.col) + "=" + pixel(before.png, centre(1, b.col)));
+    Shot after = shoot(dir, "after.png", draw_blocks() + "; sleep 0.5; " PALETTE_BIN "; sleep 0.5; " + undo, waits);
+    EXPECT_EQ(after.run.out, "status 0\n");
+    EXPECT_EQ(after.run.status, 0) << undo << " did not bring back the colours: " << after.run.err;
+    for (const Block& b : BLOCKS)
+        EXPECT_EQ(pixel(after.png, centre(1, b.col)), pixel(before.png, centre(1, b.col)))
+            << "the block drawn with SGR " << b.sgr << " is not as before palette, after " << undo;
 }
 
 }  // namespace

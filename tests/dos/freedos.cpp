@@ -30,8 +30,8 @@ constexpr auto POLL = std::chrono::milliseconds(50);
 constexpr auto KEY_SHOWN_LIMIT = std::chrono::seconds(10);
 
 // The files taken from the folder, as its README lists them.
-const char* const QEMU_FILES[] = {"KERNEL.SYS", "COMMAND.COM", "MODE.COM", "FAT12BOOT.BIN"};
-const char* const EMULATOR_FILES[] = {"FD8086T.IMG", "8086tiny/8086tiny.c", "8086tiny/Makefile", "8086tiny/bios"};
+const std::vector<std::string> QEMU_FILES = {"KERNEL.SYS", "COMMAND.COM", "MODE.COM", "FAT12BOOT.BIN"};
+const std::vector<std::string> EMULATOR_FILES = {"FD8086T.IMG", "8086tiny/8086tiny.c", "8086tiny/Makefile", "8086tiny/bios"};
 
 // The hard disk's geometry: 16 heads, 63 sectors a track, 8 cylinders, the
 // partition from the second track on (about 4 MB: FAT12).
@@ -47,15 +47,7 @@ const char CURSOR_AT[] = "0x450";
 const char LAST_ROW_AT[] = "0x484";
 enum { MIN_ROWS = 25, COLS = 80 };
 
-fs::path freedos_file(const std::string& name) { return fs::path(FREEDOS_DIR) / name; }
-
-std::string missing_files(const char* const* names, size_t count) {
-    std::string m;
-    if (std::string(FREEDOS_DIR).empty()) return " the FreeDOS folder (scripts/test.sh --freedos DIR, or -DGLYPHIX_FREEDOS_DIR=DIR)";
-    for (size_t i = 0; i < count; ++i)
-        if (access(freedos_file(names[i]).c_str(), R_OK) != 0) m += " " + freedos_file(names[i]).string();
-    return m;
-}
+std::string folder_in_use;
 
 void check(int status, const std::string& what) {
     if (status != 0) throw std::runtime_error(what + " failed");
@@ -94,28 +86,37 @@ std::vector<unsigned> words_of(const std::string& reply) {
 
 // ---- What is needed ------------------------------------------------------------
 
-std::string missing_for_qemu() {
-    std::string m = missing_files(QEMU_FILES, std::size(QEMU_FILES));
-    if (std::string(QEMU).empty()) m += " qemu-system-i386 (Debian: qemu-system-x86)";
-    if (std::string(MMD).empty()) m += " mmd (Debian: mtools)";
-    return m;
+void use_folder(const std::string& dir) { folder_in_use = dir; }
+
+fs::path folder_file(const std::string& name) { return fs::path(folder_in_use) / name; }
+
+std::vector<std::string> missing_files(MachineKind kind) {
+    std::vector<std::string> missing;
+    for (const std::string& name : kind == MachineKind::PC_IN_QEMU ? QEMU_FILES : EMULATOR_FILES)
+        if (access(folder_file(name).c_str(), R_OK) != 0) missing.push_back(folder_file(name).string());
+    return missing;
 }
 
-std::string missing_for_8086() {
-    std::string m = missing_files(EMULATOR_FILES, std::size(EMULATOR_FILES));
-    if (std::string(MAKE).empty()) m += " make";
-    return m;
+std::vector<std::string> missing_tools(MachineKind kind) {
+    std::vector<std::string> missing;
+    if (kind == MachineKind::PC_IN_QEMU) {
+        if (std::string(QEMU).empty()) missing.push_back("qemu-system-i386 (Debian: qemu-system-x86)");
+        if (std::string(MMD).empty()) missing.push_back("mmd (Debian: mtools)");
+    } else if (std::string(MAKE).empty()) {
+        missing.push_back("make (Debian: make)");
+    }
+    return missing;
 }
 
 // ---- Disks -------------------------------------------------------------------------
 
 Disk Disk::boot_floppy(const std::string& image) {
     fs::remove(image);
-    check(dos::tool({MFORMAT, "-C", "-f", "1440", "-B", freedos_file("FAT12BOOT.BIN").string(), "-i", image, "::"}),
+    check(dos::tool({MFORMAT, "-C", "-f", "1440", "-B", folder_file("FAT12BOOT.BIN").string(), "-i", image, "::"}),
           "mformat " + image);
     Disk d(image, image);
-    d.put_host_file("KERNEL.SYS", freedos_file("KERNEL.SYS").string());
-    d.put_host_file("COMMAND.COM", freedos_file("COMMAND.COM").string());
+    d.put_host_file("KERNEL.SYS", folder_file("KERNEL.SYS").string());
+    d.put_host_file("COMMAND.COM", folder_file("COMMAND.COM").string());
     return d;
 }
 
@@ -327,7 +328,7 @@ Conversation converse(Machine& m, const std::vector<Step>& steps, const std::vec
 EmulatorRun run_on_8086(const std::string& dir, const std::map<std::string, std::string>& host_files,
                         const std::string& autoexec, std::chrono::seconds limit) {
     fs::path emulator = fs::path(dir) / "8086tiny";
-    fs::copy(freedos_file("8086tiny"), emulator, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(folder_file("8086tiny"), emulator, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const auto& e : fs::recursive_directory_iterator(emulator))
         fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     fs::permissions(emulator, fs::perms::owner_all, fs::perm_options::add);
@@ -340,7 +341,7 @@ EmulatorRun run_on_8086(const std::string& dir, const std::map<std::string, std:
     if (!built || shell_status(*built) != 0)
         throw std::runtime_error("make no_graphics of the 8086 emulator failed:\n" + read_file(dir + "/make.log"));
 
-    Disk floppy = Disk::copy_of(freedos_file("FD8086T.IMG").string(), dir + "/fd8086t.img");
+    Disk floppy = Disk::copy_of(folder_file("FD8086T.IMG").string(), dir + "/fd8086t.img");
     for (const auto& [name, host] : host_files) floppy.put_host_file(name, host);
     floppy.put("AUTOEXEC.BAT", autoexec);
 

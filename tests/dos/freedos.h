@@ -1,7 +1,8 @@
 // A real DOS kernel for the DOS programs: FreeDOS with its shell FreeCOM,
 // booted in QEMU (TCG, no display), and FreeDOS on an 8086 emulator.  The
-// FreeDOS files come from a folder that the user names (FREEDOS_DIR, the
-// CMake cache variable GLYPHIX_FREEDOS_DIR); it is only read.
+// FreeDOS files come from a folder that the user names (the CMake cache
+// variable GLYPHIX_FREEDOS_DIR, which the test program gets as --folder);
+// it is only read.
 //
 // The QEMU machine:
 //   A:  the boot floppy, write-protected: the kernel, FreeCOM, an
@@ -27,11 +28,20 @@
 
 namespace freedos {
 
-// What this machine lacks for the FreeDOS tests in QEMU, or "" when it has
-// it all: the folder and the files in it, QEMU, mtools.
-std::string missing_for_qemu();
-// The same for the 8086 emulator, which is built from its source here.
-std::string missing_for_8086();
+// The folder of the FreeDOS files, named once before any machine is made.
+void use_folder(const std::string& dir);
+// A file of that folder.
+std::filesystem::path folder_file(const std::string& name);
+
+// The two machines: FreeDOS in QEMU, and FreeDOS on the 8086 emulator,
+// which is built from its source here.
+enum class MachineKind { PC_IN_QEMU, EMULATOR_8086 };
+// The files of the folder that a machine needs and that are not there (or
+// cannot be read), as their paths; the folder's README lists them all.
+std::vector<std::string> missing_files(MachineKind kind);
+// The programs that a machine needs and that this computer lacks, each
+// with its Debian package.
+std::vector<std::string> missing_tools(MachineKind kind);
 
 // A FAT image; DOS paths use '\' and are taken relative to the root.
 class Disk {

@@ -2,8 +2,20 @@
 // QEMU, and FreeDOS on an 8086 emulator.  One boot of each runs every case
 // from a batch file, which keeps each errorlevel in a file; keys are typed
 // when the screen asks for them.  The cases then read what the run left.
+//
+//   freedos_tests --machine=qemu|8086 --folder=DIR [GoogleTest's options]
+//
+// Each machine's cases run as one test, in one process, so that the
+// machine boots once.  Before any case, the program looks at what the
+// machine needs: without a folder (DIR empty) or without a tool the
+// machine's cases cannot run, and the program says why and ends with
+// SKIP_EXIT_STATUS, which ctest counts as a skip (under CI a failure); a
+// folder that is named but lacks files is a failure that names them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <utility>
@@ -104,6 +116,10 @@ std::string run_batch() {
         "copy C:\\YES\\NH.BAT C:\\NH > NUL", "TALL", "TALL 1 > C:\\R\\NH0.TAL", "DAC > C:\\R\\NH0.DAC",
         "cd \\NH", std::string("call NH ") + NH_PARAMETERS,
         "TALL 1 > C:\\R\\NH1.TAL", "DAC > C:\\R\\NH1.DAC",
+        // NH.BAT again, where neither FNLOAD nor MODE is found: the PATH
+        // holds only the game.
+        "copy C:\\YES\\NH.BAT C:\\NOFN > NUL", "cd \\NOFN", "set PATH=C:\\NOFN\\GAME", "call NH -v",
+        "set PATH=C:\\BIN", "SCREEN > C:\\R\\NOFN.SCR",
         // A write-protected floppy (the boot floppy), and a drive without a
         // disk as the current drive.
         "A:", "cd \\GAME", run_line("INSTALL", "WP"), "C:",
@@ -122,14 +138,14 @@ const std::map<std::string, std::map<std::string, std::string>> FOLDERS = {
     {"YES", {{"NETHACK.CNF", OLD_CNF}}}, {"NO", WITH_OLD_FILES}, {"NOCNF", {}},
     {"BRKBAT1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKBAT0", {{"NETHACK.CNF", OLD_CNF}}},
     {"BRKPAR1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKPAR0", {{"NETHACK.CNF", OLD_CNF}}},
-    {"NH", {}}, {"LOW", {{"NETHACK.CNF", OLD_CNF}}},
+    {"NH", {}}, {"NOFN", {}}, {"LOW", {{"NETHACK.CNF", OLD_CNF}}},
 };
 
 // The keys, in the order that the batch asks for them.
 std::vector<freedos::Step> steps() {
     std::vector<freedos::Step> s = {{"YES", PROMPT, "y"}, {"NO", PROMPT, "n"}, {"NOCNF", PROMPT, "y"}};
     for (const BreakCase& b : BREAK_CASES) s.push_back({b.tag, PROMPT, "ctrl-pause"});
-    s.insert(s.end(), {{"PAUSE", PAUSE, "spc"}, {"WP", PROMPT, "y"}, {"EMPTY", PROMPT, "y"}});
+    s.insert(s.end(), {{"PAUSE", PAUSE, "spc"}, {"NOFN", PAUSE, "spc"}, {"WP", PROMPT, "y"}, {"EMPTY", PROMPT, "y"}});
     return s;
 }
 
@@ -159,7 +175,8 @@ const FreeDosRun& freedos_run() {
                 c.put_host_file(std::string("BIN\\") + h, helper(h));
             c.put_host_file("BIN\\FNLOAD.COM", helper("TAILS.COM"));
             c.put_host_file("BIN\\NETHACK.COM", helper("TAILS.COM"));
-            c.put_host_file("BIN\\MODE.COM", std::string(FREEDOS_DIR) + "/MODE.COM");
+            c.put_host_file("NOFN\\GAME\\NETHACK.COM", helper("TAILS.COM"));
+            c.put_host_file("BIN\\MODE.COM", freedos::folder_file("MODE.COM").string());
             for (const auto& [folder, files] : FOLDERS) {
                 c.make_folder(folder);
                 for (const auto& [name, bytes] : files) c.put(folder + "\\" + name, bytes);
@@ -188,8 +205,6 @@ std::string report(const freedos::Conversation& c) {
 class FreeDos : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string m = freedos::missing_for_qemu();
-        if (!m.empty()) SKIP_OR_FAIL_UNDER_CI("FreeDOS in QEMU: missing" + m);
         const FreeDosRun& r = freedos_run();
         ASSERT_EQ(r.error, "");
         // The screen once: the first case that finds the run cut short.
@@ -326,6 +341,20 @@ TEST_F(FreeDos, NhBatRunsTheLoaderTheGameWithNineParametersPauseAndMode) {
     EXPECT_EQ(std::memcmp(after.rgb, standard.rgb, sizeof after.rgb), 0) << "mode co80 loads the standard DAC";
 }
 
+// Without the character set's loader FreeCOM says that it finds no FNLOAD
+// and goes on: the game starts without the character set.
+// FreeCOM hands the game the blanks between the eight empty parameters.
+TEST_F(FreeDos, NhBatWithoutFnloadSaysSoAndStartsTheGame) {
+    enum { EMPTY_PARAMETERS = 8 };
+    EXPECT_EQ(folder("NOFN").at("TAILS.TXT"),
+              "C:\\NOFN\\GAME\\NETHACK.COM| -v" + std::string(EMPTY_PARAMETERS, ' ') + "\r\n");
+    EXPECT_TRUE(step_done("NOFN")) << "NH.BAT did not come to its pause";
+    dos::Screen s = screen("NOFN");
+    int said = 0;
+    for (int r = 1; r <= 25; ++r) said += s.text(r) == "Bad command or filename - \"FNLOAD\".";
+    EXPECT_EQ(said, 1) << "FreeCOM does not say that FNLOAD is missing";
+}
+
 // ---- Floppies and memory -------------------------------------------------------------------
 
 TEST_F(FreeDos, InstallOnAWriteProtectedFloppyStopsWith150) {
@@ -376,8 +405,6 @@ protected:
 };
 
 TEST_P(On8086, TheProgramSaysItNeedsA386AndEndsWithItsErrorlevel) {
-    std::string m = freedos::missing_for_8086();
-    if (!m.empty()) SKIP_OR_FAIL_UNDER_CI("FreeDOS on the 8086 emulator: missing" + m);
     const freedos::EmulatorRun& r = run();
     std::string mark = std::string("[") + GetParam() + "]";
     size_t from = r.console.find(mark);
@@ -392,3 +419,72 @@ INSTANTIATE_TEST_SUITE_P(Programs, On8086, ::testing::Values("INSTALL", "WAYFARE
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+// ---- The program ----------------------------------------------------------------------------
+
+namespace {
+
+enum : int { EXIT_USAGE = 2 };
+const char USAGE[] = "usage: freedos_tests --machine=qemu|8086 --folder=DIR [GoogleTest's options]";
+const char MACHINE_OPTION[] = "--machine=";
+const char FOLDER_OPTION[] = "--folder=";
+
+struct MachineCases {
+    const char* name;            // as --machine gives it
+    freedos::MachineKind kind;
+    const char* what;            // in the messages
+    const char* cases;           // the filter of its cases
+};
+const MachineCases MACHINES[] = {
+    {"qemu", freedos::MachineKind::PC_IN_QEMU, "FreeDOS in QEMU", "FreeDos*:*/FreeDos*"},
+    {"8086", freedos::MachineKind::EMULATOR_8086, "FreeDOS on the 8086 emulator", "*On8086*"},
+};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
+    return out;
+}
+
+bool take_option(const std::string& arg, const char* option, std::string& value) {
+    if (arg.rfind(option, 0) != 0) return false;
+    value = arg.substr(std::strlen(option));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string machine, folder;
+    bool folder_given = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (take_option(arg, FOLDER_OPTION, folder)) {
+            folder_given = true;
+        } else if (!take_option(arg, MACHINE_OPTION, machine)) {
+            fprintf(stderr, "freedos_tests: unknown argument %s\n%s\n", arg.c_str(), USAGE);
+            return EXIT_USAGE;
+        }
+    }
+    const MachineCases* m = std::find_if(std::begin(MACHINES), std::end(MACHINES),
+                                         [&](const MachineCases& c) { return machine == c.name; });
+    if (m == std::end(MACHINES) || !folder_given) {
+        fprintf(stderr, "%s\n", USAGE);
+        return EXIT_USAGE;
+    }
+    if (folder.empty())
+        return skip_program(std::string(m->what) + ": no FreeDOS folder was named (scripts/test.sh --freedos DIR, "
+                                                   "or cmake -DGLYPHIX_FREEDOS_DIR=DIR); the README's FreeDOS tests "
+                                                   "say where its files come from");
+    freedos::use_folder(folder);
+    std::vector<std::string> files = freedos::missing_files(m->kind);
+    if (!files.empty()) {
+        printf("FAILED: %s: the FreeDOS folder %s lacks %s\n", m->what, folder.c_str(), joined(files).c_str());
+        return EXIT_FAILURE;
+    }
+    std::vector<std::string> tools = freedos::missing_tools(m->kind);
+    if (!tools.empty()) return skip_program(std::string(m->what) + ": this computer lacks " + joined(tools));
+    if (GTEST_FLAG_GET(filter) == "*") GTEST_FLAG_SET(filter, m->cases);
+    return RUN_ALL_TESTS();
+}

@@ -24,10 +24,8 @@ using dos::Session;
 const char NETHACK_CNF[] = "NETHACK.CNF";
 const char NET_CNF_BAK[] = "NET-CNF.BAK";
 const char NH_BAT[] = "NH.BAT";
-// The new files under their own names, until they are swapped in.
-const char NETHACK_NEW[] = "NETHACK.NEW";
+// The new launcher under its own name, until it is swapped in.
 const char NH_NEW[] = "NH.NEW";
-
 
 const std::string OLD_CNF = "OPTIONS=time\r\nGRAPHICS=1 2 3\r\nNAME=x\r\n";
 const std::string OLDER_BAK = "older\r\n";
