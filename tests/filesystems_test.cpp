@@ -509,4 +509,41 @@ TEST_P(KernelRefusals, StopWith5WithoutAChangeAndTheRunAfterInstalls) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KernelRefusals, testing::ValuesIn(REFUSALS), CaseNamed<&Refusal::what>());
 
+// A directory that takes new entries but lets none go (chattr +a): the
+// run finds it before it makes anything there, and stops with 5.  A
+// layer built without Linux's attributes cannot see it beforehand: there
+// the rename that it refuses stops the run, which leaves what the README
+// says (the marker, the room kept, the new files under their temporary
+// names, and a second name of the file whose rename, a link and an
+// unlink, was refused); either way the run after it, once the attribute
+// is cleared, installs.
+TEST_F(RealFileSystems, AnAppendOnlyDirectoryIsRefusedBeforeAnythingIsMade) {
+    Mounted ext4;
+    ASSERT_TRUE(make_ext4(scratch_, ext4));
+    const std::string game = scratch_ / "mnt/game";
+    ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    write_file(game + "/NETHACK.CNF", CONFIG.bytes);
+    write_file(game + "/NH.BAT", OLD_LAUNCHER);
+    ASSERT_TRUE(command({"chattr", "+a", game}));
+    const std::vector<std::string> before = gamedir::snapshot(game);
+    RunResult r = install(game);
+    EXPECT_EQ(r.status, ACCESS_DENIED) << r.out << r.err;
+    std::vector<std::string> left;
+    for (const std::string& name : list_dir(game))
+        if (name != "NETHACK.CNF" && name != "NH.BAT") left.push_back(name.substr(0, name.find(".room")));
+    if (HAVE_LINUX_FS_H) {
+        EXPECT_EQ(gamedir::snapshot(game), before) << "nothing is made";
+    } else {
+        // The first rename, a link and then an unlink of the old name,
+        // leaves NH.OLD as a second name of the old launcher.
+        EXPECT_EQ(left, (std::vector<std::string>{"INSTALL.SWP", "INSTALL.SWP", "NETHACK.NEW", "NH.NEW", "NH.OLD"}));
+        EXPECT_TRUE(gamedir::holds(game, "nethack.cnf", CONFIG.bytes));
+        EXPECT_TRUE(gamedir::holds(game, "nh.old", std::string(OLD_LAUNCHER)));
+    }
+    ASSERT_TRUE(command({"chattr", "-a", game}));
+    RunResult clean = install(game);
+    EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+    gamedir::expect_installed(game, CONFIG.bytes, CONFIG.converted);
+}
+
 }  // namespace
