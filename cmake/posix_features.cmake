@@ -10,6 +10,11 @@
 #   HAVE_LINUX_KD_H   <linux/kd.h>, to tell a Linux virtual console by its
 #                     keyboard ioctl.  Fallback: every terminal is taken as
 #                     xterm-compatible
+# On every processor the layer takes 64-bit file offsets, sizes and inode
+# numbers (_FILE_OFFSET_BITS=64): on a 32-bit one the plain calls fail on
+# a file system whose inode numbers or directory offsets need more than 32
+# bits (readdir and stat with EOVERFLOW, which would hide a file).
+#
 # GLYPHIX_POSIX_FALLBACKS takes every fallback, and compiles the layer for
 # plain POSIX.1-2008 with its X/Open System Interfaces (_XOPEN_SOURCE 700,
 # for the sticky bit of a directory; no _GNU_SOURCE), so that a call
@@ -48,7 +53,7 @@ else()
   set(POSIX_LAYER_OPTIONS)
 endif()
 
-set(POSIX_FEATURE_DEFINITIONS)
+set(POSIX_FEATURE_DEFINITIONS _FILE_OFFSET_BITS=64)
 foreach(feature IN LISTS POSIX_FEATURES)
   if(${feature})
     list(APPEND POSIX_FEATURE_DEFINITIONS ${feature}=1)
