@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, terminal, file-fault,
 # fuzzing, DOSBox, FreeDOS and archive tests; then the POSIX tests again on
-# the portable POSIX layer, built by clang.  What the build and the tests
+# the portable POSIX layer, built by clang; then the builds for the other
+# processors with their tests (scripts/cross.sh).  What the build and the tests
 # print goes to log files; the script ends with one summary of both
 # passes, naming any test that failed and where the logs are.
 #   scripts/test.sh [--freedos DIR]
@@ -83,6 +84,13 @@ run_pass() {
 
 run_pass build "${FIRST_PASS[@]}"
 run_pass build-portable-clang "${SECOND_PASS[@]}"
+# The other processors (scripts/cross.sh): a pass each.
+. scripts/cross.sh
+cross_prepare "${CROSS_PROCESSORS[@]}"
+for processor in "${CROSS_PROCESSORS[@]}"; do
+    cross_options "$processor"
+    run_pass "build-$processor" "${CROSS_OPTIONS[@]}"
+done
 
 echo
 echo "Summary of both passes (a failed test's output is in its pass's ctest.log):"
