@@ -14,6 +14,12 @@
 #                     (FS_IOC_GETFLAGS) and refuse an append-only one, where
 #                     nothing made could be removed again.  Fallback: such a
 #                     directory is found only when a run fails there
+#
+# On every processor the layer takes 64-bit file offsets, sizes and inode
+# numbers (_FILE_OFFSET_BITS=64): on a 32-bit one the plain calls fail on
+# a file system whose inode numbers or directory offsets need more than 32
+# bits (readdir and stat with EOVERFLOW, which would hide a file).
+#
 # GLYPHIX_POSIX_FALLBACKS takes every fallback, and compiles the layer for
 # plain POSIX.1-2008 with its X/Open System Interfaces (_XOPEN_SOURCE 700,
 # for the sticky bit of a directory; no _GNU_SOURCE), so that a call
@@ -57,7 +63,7 @@ else()
   set(POSIX_LAYER_OPTIONS)
 endif()
 
-set(POSIX_FEATURE_DEFINITIONS)
+set(POSIX_FEATURE_DEFINITIONS _FILE_OFFSET_BITS=64)
 foreach(feature IN LISTS POSIX_FEATURES)
   if(${feature})
     list(APPEND POSIX_FEATURE_DEFINITIONS ${feature}=1)

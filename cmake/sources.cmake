@@ -29,7 +29,8 @@ set(POSIX_CONSOLE_SOURCES ${CONSOLE_SOURCES}
 # How a program starts and ends.
 set(POSIX_PROCESS_SOURCES platform/posix/program.cpp)
 # The command line of a POSIX program (--help, --version): linked into each
-# program itself, with the program's own texts for it (*_USAGE below).
+# program itself, with the program's own texts for it (*_USAGE below), and
+# read by its POSIX main.
 set(POSIX_COMMAND_LINE_SOURCES platform/posix/command_line.cpp)
 
 # The file layer needs DOS 3.0 (dosversion.cpp stops the program on an
@@ -49,16 +50,21 @@ set(DOS_TEXT_BUFFER_SIZE 2048)
 
 # ---- Programs ---------------------------------------------------------------
 
-# Each program is a core, which the tests link, and a main.
+# Each program is a core, which the tests link, and a main for each
+# platform: DOS's (*_MAIN) takes no arguments; POSIX's (*_POSIX_MAIN) reads
+# the command line first.
 set(INSTALL_SOURCES install/install.cpp install/convert.cpp install/prefilter.cpp install/replace.cpp)
 set(INSTALL_MAIN install/main.cpp)
+set(INSTALL_POSIX_MAIN install/main_posix.cpp)
 set(INSTALL_POSIX_USAGE install/usage_posix.cpp)
 set(WAYFARER_SOURCES wayfarer/wayfarer.cpp)
 set(WAYFARER_MAIN wayfarer/main.cpp)
+set(WAYFARER_POSIX_MAIN wayfarer/main_posix.cpp)
 set(WAYFARER_POSIX_USAGE wayfarer/usage_posix.cpp)
 # The palette program links no platform library: its port layer is its own.
 set(PALETTE_SOURCES palette/palette.cpp)
 set(PALETTE_MAIN palette/main.cpp)
+set(PALETTE_POSIX_MAIN palette/main_posix.cpp)
 set(PALETTE_POSIX_USAGE palette/usage_posix.cpp)
 set(PALETTE_POSIX_SOURCES palette/vga_model.cpp)
 # The port layer tells the terminal by itself and writes to it with one
@@ -71,7 +77,8 @@ foreach(list IN ITEMS FILES CONSOLE POSIX_SCAN POSIX_FILES POSIX_CONSOLE POSIX_P
                       DOS_FILES DOS_CONSOLE DOS_RUNTIME DOS_PROCESS INSTALL WAYFARER PALETTE PALETTE_POSIX)
   list(TRANSFORM ${list}_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()
-foreach(list IN ITEMS INSTALL_MAIN INSTALL_POSIX_USAGE WAYFARER_MAIN WAYFARER_POSIX_USAGE PALETTE_MAIN
-                      PALETTE_POSIX_USAGE PALETTE_POSIX_PORTS PALETTE_DOS_PORTS)
+foreach(list IN ITEMS INSTALL_MAIN INSTALL_POSIX_MAIN INSTALL_POSIX_USAGE WAYFARER_MAIN WAYFARER_POSIX_MAIN
+                      WAYFARER_POSIX_USAGE PALETTE_MAIN PALETTE_POSIX_MAIN PALETTE_POSIX_USAGE PALETTE_POSIX_PORTS
+                      PALETTE_DOS_PORTS)
   list(TRANSFORM ${list} PREPEND ${PROJECT_SOURCE_DIR}/)
 endforeach()

@@ -1,3 +1,5 @@
+// The DOS program's main: its start-up passes no arguments (main_posix.cpp
+// is the POSIX program's).
 #include "palette.h"
 
 int main() {

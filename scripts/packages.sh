@@ -25,20 +25,23 @@ ensure_packages() {
 }
 
 # What the programs need to build: the POSIX build (with ncurses' terminfo
-# library, which tells the terminal's capabilities) and the DOS build.
-BUILD_PACKAGES=(cmake make g++ g++-multilib pkg-config libncurses-dev)
+# library, which tells the terminal's capabilities) and the DOS build, whose
+# g++ -m16 needs the 32-bit headers: g++-12-multilib, not the g++-multilib
+# metapackage, which conflicts with every cross compiler (scripts/cross.sh).
+BUILD_PACKAGES=(cmake make g++ g++-12-multilib pkg-config libncurses-dev)
 # What the tests need on top: GoogleTest, libvterm to read the terminal
 # back, clang with libFuzzer, DOSBox and mtools for the DOS programs, and
 # ncurses for the painting benchmark, a real xterm on a virtual display
 # with ImageMagick to read its pixels (tests/support/xterm_shot.sh), and
 # the distribution's kernel in QEMU with busybox for the Linux console
 # (tests/support/linux_vm.h), GNU screen between palette and a terminal,
-# and for the real file systems (tests/filesystems_test.cpp) mkfs.ext4
-# and chattr, mount, and setpriv.
+# for the real file systems (tests/filesystems_test.cpp) mkfs.ext4 and
+# chattr, mount, and setpriv, and file(1), which tells what the archive's
+# programs are.
 TEST_PACKAGES=(libgtest-dev libvterm-dev clang libclang-rt-14-dev dosbox mtools libncurses-dev
                xvfb xterm x11-apps xfonts-base imagemagick
                qemu-system-x86 linux-image-amd64 busybox-static screen
-               e2fsprogs mount util-linux)
+               e2fsprogs mount util-linux file)
 # What the DOS demo needs on top of the build: DOSBox, and xdpyinfo to ask
 # whether the display answers.
 DOS_DEMO_PACKAGES=(dosbox x11-utils)

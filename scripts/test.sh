@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, terminal, file-fault,
 # fuzzing, DOSBox, FreeDOS and archive tests; then the POSIX tests again on
-# the portable POSIX layer, built by clang; and builds the other
+# the portable POSIX layer, built by clang; then the builds for the other
+# processors with their tests (scripts/cross.sh); and builds the other
 # configurations that the README offers (g++ Release, and clang++ with the
 # DOS build), which only have to compile.  Warnings are errors in every
 # build.  What the builds and the tests print goes to log files; the script
@@ -19,8 +20,10 @@ $USAGE
 
 Builds everything with warnings as errors and runs all the tests, then the
 POSIX tests again on the portable POSIX layer (clang, build-portable-clang/),
-and compiles the other configurations that the README offers: g++ Release
-(build-release/) and clang++ with the DOS build (build-clang-dos/).
+then the builds for i686, aarch64, arm and s390x with their tests
+(scripts/cross.sh, build-PROCESSOR/), and compiles the other configurations
+that the README offers: g++ Release (build-release/) and clang++ with the
+DOS build (build-clang-dos/).
 
   --freedos DIR  the folder with FreeDOS and the 8086 emulator for the
                  FreeDOS tests (README: FreeDOS tests); without it they are
@@ -151,6 +154,13 @@ test_pass() {
 
 test_pass build "${FIRST_PASS[@]}"
 test_pass build-portable-clang "${SECOND_PASS[@]}"
+# The other processors (scripts/cross.sh): a pass each.
+. scripts/cross.sh
+cross_prepare "${CROSS_PROCESSORS[@]}"
+for processor in "${CROSS_PROCESSORS[@]}"; do
+    cross_options "$processor"
+    test_pass "build-$processor" "${CROSS_OPTIONS[@]}"
+done
 compile_pass build-release "${RELEASE_BUILD[@]}"
 compile_pass build-clang-dos "${CLANG_DOS_BUILD[@]}"
 

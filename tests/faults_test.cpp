@@ -732,20 +732,28 @@ TEST_F(Faults, AFailureInsideTheSwapEndsOnASignalThoughNobodyReadsItsMessage) {
         // Standard error takes the dialogue up to the question, then no more.
         int pipe_fds[2];
         ASSERT_TRUE(full_pipe(pipe_fds, on_standard_error ? room : 0));
-        ChildSpec spec =
-            answering_y(dir, {"FAULT_AT=" + std::to_string(commit + 1), "FAULT_ERRNO=" + std::to_string(EIO)});
+        const std::string log = dir.path() + ".log";
+        ChildSpec spec = answering_y(dir, {"FAULT_AT=" + std::to_string(commit + 1),
+                                           "FAULT_ERRNO=" + std::to_string(EIO), "FAULT_LOG=" + log});
         const std::vector<std::string> before = gamedir::snapshot(dir.path());
         spec.out = on_standard_error ? Stream::null() : Stream::from_fd(pipe_fds[1]);
         spec.err = on_standard_error ? Stream::from_fd(pipe_fds[1]) : Stream::null();
         pid_t pid = spawn(spec);
         close(pipe_fds[1]);
-        // The swap taken back, the program waits to write its message.
-        for (int waited = 0; waited < 500 && gamedir::snapshot(dir.path()) != before; ++waited) usleep(10000);
+        // The operation after the commit has failed (the log holds it) and
+        // the swap is taken back: the program waits to write its message.
+        auto taken_back = [&] {
+            const std::string done = file_exists(log) ? read_file(log) : "";
+            return size_t(std::count(done.begin(), done.end(), '\n')) > commit &&
+                   gamedir::snapshot(dir.path()) == before;
+        };
+        for (int waited = 0; waited < 1000 && !taken_back(); ++waited) usleep(10000);
         usleep(100000);
         EXPECT_FALSE(child_ended(pid).has_value()) << "it waits on the full pipe";
         kill(pid, SIGTERM);
         std::optional<int> ended = wait_child_for(pid, std::chrono::seconds(10));
         close(pipe_fds[0]);
+        unlink(log.c_str());
         ASSERT_TRUE(ended.has_value()) << "still running 10 s after its signal";
         EXPECT_EQ(*ended, 128 + SIGTERM);
         EXPECT_EQ(gamedir::snapshot(dir.path()), before) << "the failed swap is taken back";

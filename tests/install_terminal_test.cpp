@@ -425,6 +425,8 @@ class EndingSignals : public InstallTerminal, public testing::WithParamInterface
 // are ignored, so that a failing write gives its error code instead; and
 // signals whose default is to be ignored stay so.
 TEST_P(EndingSignals, GiveTheTerminalBackAndEndByTheSignal) {
+    if (!signal_can_be_sent(GetParam().sig))
+        GTEST_SKIP() << GetParam().what << " cannot be sent here (qemu-user keeps it)";
     PtySession& t = start();
     ASSERT_FALSE(same_modes(t.modes(), t.modes_at_start())) << "raw mode while the dialogue runs";
     t.signal(GetParam().sig);
@@ -688,7 +690,8 @@ TEST(InstallDetached, ClosedStandardOutputAndErrorLandInNoFile) {
         RunOptions o;
         o.cwd = dir.path();
         o.input = "y";
-        o.args = {"-c", "exec \"$0\" >&- 2>&-", INSTALL_BIN};
+        o.args = {"-c", "exec \"$@\" >&- 2>&-", "sh"};
+        for (const std::string& word : command_for(INSTALL_BIN)) o.args.push_back(word);
         RunResult r = run_detached("/bin/sh", o);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out + r.err, "");

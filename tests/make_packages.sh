@@ -6,14 +6,16 @@
 # while other tests run would relink the programs under them.
 #
 # To show that nothing is built, cpack runs in a mount namespace of its own
-# in which the distribution folder DIST is read-only and SOURCE, a source
-# of the programs, looks newer than the build: any build would write DIST
-# and fail.  Where no namespace can be made, cpack runs plainly (and under
-# CI, CI=true, that fails).
+# in which the folders of the programs (DIR...: the distribution folder and
+# the static programs' folder) are read-only and SOURCE, a source of every
+# program, looks newer than the build: any build would write there and
+# fail.  Where no namespace can be made, cpack runs plainly (and under CI,
+# CI=true, that fails).
 #
-#   make_packages.sh CPACK CONFIG OUT DIST SOURCE
+#   make_packages.sh CPACK CONFIG OUT SOURCE DIR...
 set -euo pipefail
-cpack=$1 config=$2 out=$3 dist=$4 source=$5
+cpack=$1 config=$2 out=$3 source=$4
+shift 4
 rm -rf "$out"
 mkdir -p "$out"
 package=("$cpack" --config "$config" -B "$out" -D CPACK_CMAKE_GENERATOR=Ninja)
@@ -37,10 +39,14 @@ newer="$scratch/$(basename "$source")"
 cp "$source" "$newer"
 touch -d '+1 hour' "$newer"
 "${namespace[@]}" bash -euc '
-    dist=$1 source=$2 newer=$3
+    source=$1 newer=$2 count=$3
     shift 3
-    mount --bind "$dist" "$dist"
-    mount -o remount,bind,ro "$dist"
+    for dir in "${@:1:count}"; do
+        mkdir -p "$dir"
+        mount --bind "$dir" "$dir"
+        mount -o remount,bind,ro "$dir"
+    done
+    shift "$count"
     mount --bind "$newer" "$source"
     "$@"
-' - "$dist" "$source" "$newer" "${package[@]}"
+' - "$source" "$newer" "$#" "$@" "${package[@]}"

@@ -1,23 +1,30 @@
 // The archives that users download, as cpack makes them, unpacked and
 // looked at as a user finds them: each is named with the project's version;
 // the DOS ZIP unzips straight into the game directory (8.3 names, CR LF
-// text, no folder), and the POSIX tar.gz holds the stripped programs,
-// which run, and the README with every file it links.
-#include <elf.h>
+// text, no folder), and the POSIX tar.gz holds the programs of its
+// processor, linked statically and stripped, and the user's README with
+// every file it links.  Its programs are looked at from outside: what
+// file(1) says of them; they answer --help, convert the sample to the bytes
+// of the x86_64 build, and wayfarer paints in a pseudo-terminal; and
+// where they run natively, also in an empty root, with no terminfo.
 #include <gtest/gtest.h>
-#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "menu_screen.h"
 #include "support/files.h"
+#include "support/pty.h"
 #include "support/run.h"
+#include "support/skip.h"
 
 namespace fs = std::filesystem;
 
@@ -69,23 +76,6 @@ protected:
 
 // ---- What the files are ------------------------------------------------------
 
-// A program is stripped when its ELF file has no symbol table.
-bool elf_stripped(const std::string& path) {
-    std::string b = read_file(path);
-    Elf64_Ehdr eh;
-    if (b.size() < sizeof eh || b.compare(0, SELFMAG, ELFMAG) != 0 || b[EI_CLASS] != ELFCLASS64)
-        throw std::runtime_error(path + " is not a 64-bit ELF file");
-    memcpy(&eh, b.data(), sizeof eh);
-    for (unsigned i = 0; i < eh.e_shnum; ++i) {
-        Elf64_Shdr sh;
-        size_t at = eh.e_shoff + size_t(i) * eh.e_shentsize;
-        if (at + sizeof sh > b.size()) throw std::runtime_error(path + ": section table cut short");
-        memcpy(&sh, b.data() + at, sizeof sh);
-        if (sh.sh_type == SHT_SYMTAB) return false;
-    }
-    return true;
-}
-
 // Every line ends in CR LF, and no CR or LF stands alone.
 bool crlf_text(const std::string& t) {
     if (t.size() < 2 || t.compare(t.size() - 2, 2, "\r\n") != 0) return false;
@@ -123,8 +113,12 @@ TEST_F(Archives, DosZipHoldsTheProgramsAndReadMeIn83NamesWithNoFolder) {
 
 // ---- The POSIX archive ---------------------------------------------------------
 
+const char* const PROGRAMS[] = {"install", "wayfarer", "palette"};
+const std::string POSIX_TOP = ARCHIVE_STEM + "-posix-" SYSTEM_NAME "-" SYSTEM_PROCESSOR;
+constexpr uintmax_t PROGRAM_SIZE_GOAL = 1 << 20;   // bytes, each program, stripped
+
 // The files that a Markdown text links by a relative path, such as
-// ![a picture](scripts/pictures/x.png): no address, no anchor.
+// ![a picture](pictures/x.png): no address, no anchor.
 std::set<std::string> relative_links(const std::string& markdown) {
     std::set<std::string> links;
     const std::regex link("\\]\\(([^)#]+)\\)");
@@ -133,45 +127,192 @@ std::set<std::string> relative_links(const std::string& markdown) {
     return links;
 }
 
-TEST_F(Archives, PosixTarHoldsTheStrippedProgramsThatRunAndTheReadmeWithWhatItLinks) {
-    std::string tgz = only_file_ending(PACKAGE_DIR, ".tar.gz");
-    std::string top = ARCHIVE_STEM + "-posix-" SYSTEM_NAME "-" SYSTEM_PROCESSOR;
-    EXPECT_EQ(fs::path(tgz).filename(), top + ".tar.gz");
+// What file(1) says of the programs of each processor, as uname -m names
+// it, and for 32-bit ARM what readelf says of its floating point and of
+// the architecture: ARMv5T, soft float (Debian armel), which every ARM
+// Linux runs.
+struct Processor {
+    const char* name;
+    const char* file_says;
+    std::vector<std::pair<std::vector<std::string>, std::string>> readelf_says;
+};
+const Processor PROCESSORS[] = {
+    {"x86_64", "x86-64", {}},
+    {"i686", "Intel 80386", {}},
+    {"aarch64", "ARM aarch64", {}},
+    {"arm", "ARM, EABI5", {{{"-h"}, "soft-float ABI"}, {{"-A"}, "Tag_CPU_arch: v5T"}}},
+    {"s390x", "IBM S/390", {}},
+};
+
+const Processor& this_processor() {
+    for (const Processor& p : PROCESSORS)
+        if (std::string(p.name) == SYSTEM_PROCESSOR) return p;
+    throw std::runtime_error("no description of the processor " SYSTEM_PROCESSOR);
+}
+
+// The archive's folder, unpacked.
+class PosixArchive : public Archives {
+protected:
+    void SetUp() override {
+        tgz_ = only_file_ending(PACKAGE_DIR, ".tar.gz");
+        dir_ = unpack(tgz_) + "/" + POSIX_TOP;
+    }
+
+    std::string program(const char* name) const { return dir_ + "/" + name; }
+
+    std::string tgz_, dir_;
+};
+
+// The files a run of install leaves in a game directory that held the
+// sample configuration, with its status.
+struct Installed {
+    int status;
+    std::map<std::string, std::string> files;
+    bool operator==(const Installed&) const = default;
+};
+
+void PrintTo(const Installed& i, std::ostream* os) {
+    *os << "status " << i.status << ", files";
+    for (const auto& [name, bytes] : i.files) *os << " " << name << " (" << bytes.size() << " bytes)";
+}
+
+Installed read_game_dir(int status, const std::string& dir) {
+    Installed i{status, {}};
+    for (const std::string& name : list_dir(dir)) i.files[name] = read_file(dir + "/" + name);
+    return i;
+}
+
+Installed install_sample(const std::string& install) {
+    TempDir game;
+    write_file(game / "NETHACK.CNF", read_file(SAMPLE_CNF));
+    RunResult r = run_in(game.path(), install, {}, "y");
+    return read_game_dir(r.status, game.path());
+}
+
+TEST_F(PosixArchive, HoldsTheProgramsAndTheUsersReadmeWithWhatItLinks) {
+    EXPECT_EQ(fs::path(tgz_).filename(), POSIX_TOP + ".tar.gz");
     std::set<std::string> files;
-    for (const std::string& e : entries(tgz))
+    for (const std::string& e : entries(tgz_))
         if (e.back() != '/') files.insert(e);
     for (const char* file : {"README.md", "install", "palette", "wayfarer"})
-        EXPECT_EQ(files.count(top + "/" + file), 1u) << file;
+        EXPECT_EQ(files.count(POSIX_TOP + "/" + file), 1u) << file;
 
-    std::string dir = unpack(tgz) + "/" + top;
-    std::string readme = read_file(dir + "/README.md");
-    EXPECT_EQ(readme, read_file(README_SOURCE));
+    std::string readme = read_file(dir_ + "/README.md");
+    EXPECT_EQ(readme, read_file(USER_README)) << "the user's README, not the developer's";
     std::set<std::string> links = relative_links(readme);
     EXPECT_FALSE(links.empty()) << "the README shows its pictures";
     for (const std::string& link : links) {
-        EXPECT_EQ(files.count(top + "/" + link), 1u) << "the README links " << link << ", which is not in the archive";
-        if (file_exists(dir + "/" + link)) {
-            EXPECT_EQ(read_file(dir + "/" + link), read_file(fs::path(README_SOURCE).parent_path() / link)) << link;
+        EXPECT_EQ(files.count(POSIX_TOP + "/" + link), 1u) << "the README links " << link << ", which is not in the archive";
+        if (file_exists(dir_ + "/" + link)) {
+            EXPECT_EQ(read_file(dir_ + "/" + link), read_file(PICTURES_DIR "/" + fs::path(link).filename().string()))
+                << link;
         }
     }
     // Nothing beyond the programs, the README and what it links.
     EXPECT_EQ(files.size(), 4 + links.size());
-    for (const char* program : {"install", "wayfarer", "palette"}) {
+}
+
+TEST_F(PosixArchive, TheProgramsAreStaticStrippedAndForThisProcessor) {
+    const Processor& p = this_processor();
+    for (const char* name : PROGRAMS) {
+        const std::string path = program(name);
         struct stat st;
-        ASSERT_EQ(stat((dir + "/" + program).c_str(), &st), 0) << program;
-        EXPECT_TRUE(st.st_mode & S_IXUSR) << program << " is not executable";
-        EXPECT_TRUE(elf_stripped(dir + "/" + program)) << program << " is not stripped";
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << name;
+        EXPECT_TRUE(st.st_mode & S_IXUSR) << name << " is not executable";
+        EXPECT_LE(uintmax_t(st.st_size), PROGRAM_SIZE_GOAL) << name;
+        RunResult file = run_in("/", "file", {"-b", path});
+        if (file.status == EXIT_NO_PROGRAM) SKIP_OR_FAIL_UNDER_CI("no file(1) to look at the programs (Debian: file)");
+        EXPECT_NE(file.out.find("statically linked"), std::string::npos) << name << ": " << file.out;
+        EXPECT_NE(file.out.find(p.file_says), std::string::npos) << name << ": " << file.out;
+        EXPECT_NE(file.out.find(", stripped"), std::string::npos) << name << ": " << file.out;
+        for (const auto& [options, says] : p.readelf_says) {
+            std::vector<std::string> args = options;
+            args.push_back(path);
+            RunResult readelf = run_in("/", "readelf", args);
+            EXPECT_NE(readelf.out.find(says), std::string::npos) << name << ": readelf " << options[0] << "\n"
+                                                                 << readelf.out;
+        }
+    }
+}
+
+TEST_F(PosixArchive, TheProgramsAnswerHelpAndVersion) {
+    for (const char* name : PROGRAMS) {
+        TempDir game;
+        RunResult help = run_in(game.path(), program(name), {"--help"});
+        EXPECT_EQ(help.status, 0) << name;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: ") + name + " [--help | --version]\n", 0), 0u) << help.out;
+        RunResult version = run_in(game.path(), program(name), {"--version"});
+        EXPECT_EQ(version.status, 0) << name;
+        EXPECT_EQ(version.out, std::string(name) + " (Glyphix tools) " GLYPHIX_VERSION "\n");
+    }
+}
+
+TEST_F(PosixArchive, InstallConvertsTheSampleToTheBytesOfTheX86_64Build) {
+    const Installed reference = install_sample(REFERENCE_INSTALL);
+    ASSERT_EQ(reference.status, 0);
+    ASSERT_EQ(reference.files.size(), 3u) << testing::PrintToString(reference);
+    EXPECT_EQ(install_sample(program("install")), reference);
+}
+
+TEST_F(PosixArchive, WayfarerPaintsInATerminalAndPaletteRuns) {
+    PtySession t(program("wayfarer"), {});
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(compare_terminal(t, 25, 80), 0);
+    TempDir game;
+    RunResult palette = run_in(game.path(), program("palette"), {});
+    EXPECT_EQ(palette.status, 0);
+    EXPECT_EQ(palette.out + palette.err, "") << "without a terminal, no colour to change";
+}
+
+// ---- In an empty root ------------------------------------------------------------
+
+// A root folder that holds nothing but the programs, a game directory
+// with the sample configuration, and a place for the terminal (dev/tty,
+// where the controlling terminal is bound): no C library, no terminfo
+// database, no /dev/null, no /proc.
+class EmptyRoot : public PosixArchive {
+protected:
+    void SetUp() override {
+        if (getenv(TEST_EMULATOR_VARIABLE)) GTEST_SKIP() << "the emulator that runs the programs is not in the empty root";
+        PosixArchive::SetUp();
+        for (const char* name : PROGRAMS) fs::copy_file(program(name), root_ / name);
+        fs::create_directory(root_ / "game");
+        write_file(root_ / "game/NETHACK.CNF", read_file(SAMPLE_CNF));
+        fs::create_directory(root_ / "dev");
+        write_file(root_ / "dev/tty", "");
+        if (run_in("/", "unshare", in_namespace({"true"})).status != 0)
+            SKIP_OR_FAIL_UNDER_CI("no mount namespace of this test's own, in which to change the root");
     }
 
-    // They run: in an empty folder, with no terminal.
-    TempDir game;
-    RunResult install = run_in(game.path(), dir + "/install", {}, "y");
-    EXPECT_EQ(install.status, 1) << "no NETHACK.CNF here";
-    EXPECT_NE(install.err.find("NETHACK.CNF"), std::string::npos) << install.err;
-    RunResult wayfarer = run_in(game.path(), dir + "/wayfarer", {});
-    EXPECT_EQ(wayfarer.status, 0);
-    EXPECT_NE(wayfarer.err.find("Wayfarer: Ver 3.0"), std::string::npos) << wayfarer.err;
-    EXPECT_EQ(run_in(game.path(), dir + "/palette", {}).status, 0);
+    // unshare's arguments for the command in a mount namespace of its own:
+    // as root; otherwise in a user namespace in which the user is root.
+    static std::vector<std::string> in_namespace(const std::vector<std::string>& command) {
+        std::vector<std::string> args = geteuid() == 0 ? std::vector<std::string>{"--mount"}
+                                                       : std::vector<std::string>{"--user", "--map-root-user", "--mount"};
+        args.insert(args.end(), command.begin(), command.end());
+        return args;
+    }
+
+    TempDir root_;
+};
+
+TEST_F(EmptyRoot, InstallConverts) {
+    RunResult r = run_in("/", "unshare", in_namespace({"--root=" + root_.path(), "--wd=/game", "/install"}), "y");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_game_dir(r.status, root_ / "game"), install_sample(REFERENCE_INSTALL));
+}
+
+// The terminal type is in no database there: the fallback, an ECMA-48
+// colour terminal without background colour erase, paints the menu.
+TEST_F(EmptyRoot, WayfarerPaintsWithItsFallback) {
+    PtySession::Options o;
+    o.bce = false;
+    o.args = in_namespace({"sh", "-c", "mount --bind /dev/tty \"$0/dev/tty\" && exec unshare --root=\"$0\" /wayfarer",
+                           root_.path()});
+    PtySession t("unshare", o);
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
+    EXPECT_EQ(compare_terminal(t, 25, 80), 0);
+    EXPECT_EQ(t.cursor_row(), 19);
 }
 
 }  // namespace

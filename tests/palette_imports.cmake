@@ -19,8 +19,9 @@ function(imports_call call result)
   endif()
 endfunction()
 
-# What palette does call: a list that nm did not give cannot pass.
-foreach(call open write)
+# What palette does call: a list that nm did not give cannot pass.  (A
+# 32-bit build, with 64-bit file offsets, calls open64.)
+foreach(call "open(64)?" write)
   imports_call(${call} found)
   if(NOT found)
     message(FATAL_ERROR "palette should call ${call}, but nm lists no such import:\n${imports}")

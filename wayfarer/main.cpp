@@ -1,9 +1,5 @@
-#include "console.h"
-#include "program.h"
+// The DOS program's main: its start-up passes no arguments (main_posix.cpp
+// is the POSIX program's).
 #include "wayfarer.h"
 
-int main() {
-    console_start(ConsoleMode::Painter);
-    paint_menu();
-    program_exit(0);
-}
+int main() { WAYFARER(); }

@@ -9,6 +9,7 @@
 #include "wayfarer.h"
 
 #include "console.h"
+#include "program.h"
 
 namespace {
 
@@ -131,4 +132,10 @@ void paint_menu() {
     TEXTCOLOR(LIGHTGRAY);
     TEXTBACKGROUND(MAGENTA);
     write_line(LAST_ITEM);
+}
+
+void WAYFARER() {
+    console_start(ConsoleMode::Painter);
+    paint_menu();
+    program_exit(0);
 }

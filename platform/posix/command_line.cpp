@@ -1,13 +1,4 @@
-// The command line of a POSIX program: --help and --version, as POSIX
-// programs answer them.  The first of the two on the command line writes
-// its text to standard output, and the program ends with status 0 before
-// any of its own steps; every other argument is ignored, as the programs
-// have always done.
-//
-// The programs' main files are shared with DOS, whose start-up calls main
-// without arguments; so the command line is read before main, where the
-// C library calls each constructor with main's argc and argv (glibc, the
-// BSDs and macOS do; CMakeLists.txt checks it).
+// The answers to --help and --version (command_line.h).
 #include "command_line.h"
 
 #include <string.h>
@@ -28,7 +19,9 @@ namespace {
     _exit(0);
 }
 
-__attribute__((constructor)) void read_command_line(int argc, char** argv) {
+}  // namespace
+
+void answer_command_line(int argc, char** argv) {
     static const char* const HELP[] = {PROGRAM_USAGE, nullptr};
     static const char* const VERSION[] = {PROGRAM_NAME, " (Glyphix tools) ", GLYPHIX_VERSION, "\n", nullptr};
     for (int i = 1; i < argc; ++i) {
@@ -36,5 +29,3 @@ __attribute__((constructor)) void read_command_line(int argc, char** argv) {
         if (strcmp(argv[i], "--version") == 0) answer(VERSION);
     }
 }
-
-}  // namespace

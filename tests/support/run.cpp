@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -50,6 +53,39 @@ int open_stream(const Stream& s, int target) {
     return NONE;
 }
 
+// ---- Programs of another processor ---------------------------------------------
+
+// The ELF identity of a file: its class, byte order and machine; empty for
+// a file that is no ELF program.
+std::string elf_identity(const char* path) {
+    constexpr size_t MACHINE_AT = offsetof(Elf32_Ehdr, e_machine);   // the same in ELF64
+    static_assert(MACHINE_AT == offsetof(Elf64_Ehdr, e_machine));
+    unsigned char head[MACHINE_AT + sizeof(Elf32_Half)];
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    if (n != ssize_t(sizeof head) || memcmp(head, ELFMAG, SELFMAG) != 0) return {};
+    return std::string(reinterpret_cast<char*>(head + EI_CLASS), 2) +
+           std::string(reinterpret_cast<char*>(head + MACHINE_AT), sizeof(Elf32_Half));
+}
+
+// The emulator's words for a program of the processor that this test runs
+// on, where the test runs under an emulator; none otherwise (also for a
+// program named without a path: the system's tools).
+std::vector<std::string> emulator_for(const std::string& program) {
+    const char* words = getenv(TEST_EMULATOR_VARIABLE);
+    if (!words || !*words || program.find('/') == std::string::npos) return {};
+    static const std::string own = elf_identity("/proc/self/exe");
+    if (own.empty() || elf_identity(program.c_str()) != own) return {};
+    std::vector<std::string> emulator;
+    std::istringstream in(words);
+    for (std::string w; in >> w;) emulator.push_back(w);
+    return emulator;
+}
+
+constexpr char PRELOAD[] = "LD_PRELOAD=";
+
 [[noreturn]] void start_child(const ChildSpec& spec) {
     reset_signals();
     for (int sig : spec.ignored_signals) signal(sig, SIG_IGN);
@@ -86,9 +122,22 @@ int open_stream(const Stream& s, int target) {
     // test that wants one names it in env.
     unsetenv("STY");
     unsetenv("TMUX");
-    for (const std::string& e : spec.env) putenv(const_cast<char*>(e.c_str()));
+    // Under an emulator, what the program's C library is to preload is
+    // the emulator's to pass on (-E): the emulator itself is a program of
+    // the machine, which the preload library is not.
+    std::vector<std::string> words = emulator_for(spec.argv[0]);
+    const bool emulated = !words.empty();
+    for (const std::string& e : spec.env) {
+        if (emulated && e.rfind(PRELOAD, 0) == 0) {
+            words.push_back("-E");
+            words.push_back(e);
+        } else {
+            putenv(const_cast<char*>(e.c_str()));
+        }
+    }
+    words.insert(words.end(), spec.argv.begin(), spec.argv.end());
     std::vector<char*> argv;
-    for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : words) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(EXIT_NO_PROGRAM);
@@ -128,6 +177,30 @@ pid_t spawn(const ChildSpec& spec) {
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) start_child(spec);
     return pid;
+}
+
+std::vector<std::string> command_for(const std::string& program) {
+    std::vector<std::string> words = emulator_for(program);
+    words.push_back(program);
+    return words;
+}
+
+// Sent to a child that holds every signal until it is killed.  (Not to
+// the test itself: under qemu-user a SIGFPE or SIGILL that arrives when it
+// is let in is taken for a fault of the emulated code.)
+bool signal_can_be_sent(int sig) {
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, nullptr);
+        for (;;) pause();
+    }
+    bool sent = kill(child, sig) == 0;
+    kill(child, SIGKILL);
+    wait_child(child);
+    return sent;
 }
 
 int shell_status(int wait_status) {

@@ -54,7 +54,25 @@ enum : int { EXIT_NO_FOLDER = 126, EXIT_NO_PROGRAM = 127 };
 // blocked_signals), no descriptor of the parent's beyond the three
 // streams, and no core files (in the tests' directories, from the signals
 // that make them).
+//
+// A test of a build for another processor runs under qemu-user, in which
+// a program cannot start another of its processor (the kernel runs only
+// the machine's own, there being no binfmt_misc).  There the tests'
+// environment names the emulator, its words separated by blanks, in
+// TEST_EMULATOR_VARIABLE (tests/CMakeLists.txt sets it from the toolchain
+// file's CMAKE_CROSSCOMPILING_EMULATOR), and a program named by a path
+// whose ELF class, byte order and machine are the test's own starts
+// through it.  Its LD_PRELOAD goes to the emulator as -E LD_PRELOAD=...,
+// for the program, not the emulator; a file descriptor or two more are the
+// emulator's own.
 pid_t spawn(const ChildSpec& spec);
+inline constexpr char TEST_EMULATOR_VARIABLE[] = "GLYPHIX_TEST_EMULATOR";
+// The words that start the program as spawn starts it: the emulator's
+// first where it takes one.  For a command line that a shell runs.
+std::vector<std::string> command_for(const std::string& program);
+// Whether a signal can be sent here: qemu-user keeps the highest
+// real-time signals for itself, and refuses to send them (EINVAL).
+bool signal_can_be_sent(int sig);
 
 // The status a shell shows: the exit status, or 128 + the signal.
 int shell_status(int wait_status);

@@ -1,0 +1,9 @@
+// The installer's main on a POSIX system: its command line, then the
+// dialogue (main.cpp is the DOS program's).
+#include "command_line.h"
+#include "install.h"
+
+int main(int argc, char** argv) {
+    answer_command_line(argc, argv);
+    INSTALL();
+}
