@@ -10,6 +10,12 @@
 #   HAVE_LINUX_KD_H   <linux/kd.h>, to tell a Linux virtual console by its
 #                     keyboard ioctl.  Fallback: every terminal is taken as
 #                     xterm-compatible
+#   HAVE_GETDENTS64   getdents64 (Linux, glibc 2.30): a directory read through
+#                     the descriptor the program holds, with each entry's
+#                     type.  Fallback: readdir, which opens the directory
+#                     again and takes memory of the C library, and whose
+#                     types are no POSIX (names are then looked at to tell
+#                     whether two are one file)
 #   HAVE_LINUX_FS_H   <linux/fs.h>, to read a directory's attributes
 #                     (FS_IOC_GETFLAGS) and refuse an append-only one, where
 #                     nothing made could be removed again.  Fallback: such a
@@ -27,7 +33,7 @@
 #
 # Sets POSIX_FEATURE_DEFINITIONS and POSIX_LAYER_OPTIONS.
 
-set(POSIX_FEATURES HAVE_RENAMEAT2 HAVE_ENOMEDIUM HAVE_PPOLL HAVE_LINUX_KD_H HAVE_LINUX_FS_H)
+set(POSIX_FEATURES HAVE_RENAMEAT2 HAVE_ENOMEDIUM HAVE_PPOLL HAVE_LINUX_KD_H HAVE_LINUX_FS_H HAVE_GETDENTS64)
 if(GLYPHIX_POSIX_FALLBACKS)
   foreach(feature IN LISTS POSIX_FEATURES)
     set(${feature} 0)
@@ -55,6 +61,11 @@ else()
     #include <sys/ioctl.h>
     int main() { char type; return ioctl(0, KDGKBTYPE, &type); }
   ]] HAVE_LINUX_KD_H)
+  check_cxx_source_compiles([[
+    #include <dirent.h>
+    int main() { char buf[4096]; struct dirent64* e = reinterpret_cast<struct dirent64*>(buf);
+                 return int(getdents64(0, buf, sizeof buf)) + e->d_type; }
+  ]] HAVE_GETDENTS64)
   check_cxx_source_compiles([[
     #include <linux/fs.h>
     #include <sys/ioctl.h>

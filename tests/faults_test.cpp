@@ -989,12 +989,20 @@ TEST_F(Faults, UnderTheHoldTheDirectoryIsReadOnceAndThenOnlySynced) {
     const std::vector<Op> ops = count_ops();
     const size_t held = find_op(ops, [](const Op& op) { return is(op, "flock", "."); });
     ASSERT_LT(held, ops.size());
+    // A pass: an opendir and its reads, or reads of the held directory's
+    // descriptor from its start (getdents64).
     int passes = 0;
+    bool reading = false;
     for (size_t i = held + 1; i < ops.size(); ++i) {
         const Op& op = ops[i];
-        if (op.name != ".") continue;
-        if (op.kind == "opendir") ++passes;
-        else EXPECT_TRUE(op.kind == "readdir" || op.kind == "closedir" || op.kind == "fsync") << describe(op);
+        if (op.name != ".") {
+            reading = false;
+            continue;
+        }
+        if (op.kind == "opendir" || (op.kind == "readdir" && !reading)) ++passes;
+        reading = op.kind == "opendir" || op.kind == "readdir";
+        EXPECT_TRUE(op.kind == "opendir" || op.kind == "readdir" || op.kind == "closedir" || op.kind == "fsync")
+            << describe(op);
     }
     EXPECT_EQ(passes, 1);
 }

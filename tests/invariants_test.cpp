@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(NewFiles, BreakWhileWriting, testing::Values("NETHACK.N
 // A break before the marker is made ends the run before its first rename:
 // nothing is renamed and renamed back.
 TEST(Breaks, ABreakBeforeTheMarkerMakesNoRename) {
-    for (const char* op : {"open-write:INSTALL.SWP", "lstat:NET-CNF.OLD", "unlink:NETHACK.NEW"}) {
+    for (const char* op : {"open-write:INSTALL.SWP", "unlink:NETHACK.NEW"}) {
         SCOPED_TRACE(op);
         TempDir dir;
         // Where the plan uses no new configuration, that goes first.

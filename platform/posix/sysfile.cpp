@@ -1,7 +1,8 @@
 // DOS file semantics on POSIX files, safe in a directory that others share.
 //
 // Names.  A name is looked up in the current directory without regard to
-// case, as DOS does, and only once: the exact name if that entry exists,
+// case, as DOS does, and only once, in one read of the directory for all
+// the names (getdents64 on the held directory where Linux has it): the exact name if that entry exists,
 // otherwise the one entry that equals it ignoring the case of A-Z,
 // otherwise the name as given.  Every later call takes the name to the
 // spelling found then, so a NETHACK.CNF is converted in place, not beside
@@ -12,7 +13,14 @@
 // no entry answers to the letter case of the first name found, so that
 // NETHACK.CNF gives NET-CNF.BAK and nethack.cnf gives net-cnf.bak; from
 // then on the names are taken to what that pass found, without looking at
-// the directory again (the program never changes directory).
+// the directory again (the program never changes directory).  What that
+// pass saw is kept too: a name that no entry answered to is known to be
+// absent, and an entry that the program made or renamed itself is known
+// to be its own, until the program's own calls say otherwise; such a name
+// is not looked at again (another program that makes one meanwhile is met
+// by a create or a rename that never replaces, and by the stamps checked
+// before a swap).  The listing's inodes and types tell whether two names
+// are one file.
 //
 // Links.  Nothing is ever written through a link or into an existing
 // file: a create makes a new entry (O_CREAT | O_EXCL | O_NOFOLLOW) and
@@ -92,7 +100,7 @@
 
 #include "letters.h"
 
-#if !defined(HAVE_RENAMEAT2) || !defined(HAVE_ENOMEDIUM) || !defined(HAVE_LINUX_FS_H)
+#if !defined(HAVE_RENAMEAT2) || !defined(HAVE_ENOMEDIUM) || !defined(HAVE_LINUX_FS_H) || !defined(HAVE_GETDENTS64)
 #error "the build must say which Linux extras exist (cmake/posix_features.cmake)"
 #endif
 #if HAVE_LINUX_FS_H
@@ -162,6 +170,9 @@ void copy_name(char (&to)[NAME_SIZE], const char* from) {
     to[n] = 0;
 }
 
+// A listing's type where it tells none.
+constexpr unsigned char UNKNOWN_TYPE = 0;
+
 // How the names that no entry answers to are spelt when they are made.
 enum class NewCase : uint8_t { AsGiven, Upper, Lower };
 
@@ -180,12 +191,24 @@ bool has_lower_case(const char* name) {
     return false;
 }
 
-// A name of the program, the spelling it was found under, and how many
-// entries answered to it then.
+// What the program knows of a name's entry without looking again.
+enum class Known : uint8_t {
+    Nothing,   // look at it
+    Absent,    // no entry when the names were settled, and none made since
+    Made,      // made by the program, a file or a rename of its own, and
+               // untouched by it since: a regular file or a link
+};
+
+// A name of the program, the spelling it was found under, how many
+// entries answered to it then, and the one entry's inode and type as the
+// directory listed them (DT_UNKNOWN where it tells none).
 struct Resolved {
     char given[NAME_SIZE];
     char actual[NAME_SIZE];
     int entries;
+    ino_t ino;
+    unsigned char type;
+    Known known;
 };
 
 Resolved resolved[REMEMBERED];
@@ -194,16 +217,18 @@ dev_t directory_dev;
 ino_t directory_ino;
 
 // The directory the names were looked up in, open while the program holds
-// it: flock on it keeps a second run out, and fsync of it makes renames
-// last.
+// it: flock on it keeps a second run out, fsync of it makes renames last,
+// and its entries are read through it.
 int directory_fd = -1;
 struct stat held_directory;   // what it was when it was held
+// The program has made, renamed or removed an entry since the names were
+// settled: the listing's inodes no longer tell which name is which file.
+bool moved_since_listing = false;
 
 // The lookups belong to one directory: a change of directory drops them,
-// and the hold on the old one.  Only the calls before the hold need this.
-void check_directory() {
-    struct stat st;
-    if (stat(".", &st) != 0) return;
+// and the hold on the old one.  Only the calls before the hold need this;
+// the hold itself looks at the directory it opens.
+void note_directory(const struct stat& st) {
     if (st.st_dev == directory_dev && st.st_ino == directory_ino) return;
     directory_dev = st.st_dev;
     directory_ino = st.st_ino;
@@ -212,10 +237,56 @@ void check_directory() {
     directory_fd = -1;
 }
 
+void check_directory() {
+    struct stat st;
+    if (stat(".", &st) == 0) note_directory(st);
+}
+
 Resolved* find(const char* given) {
     for (int i = 0; i < nresolved; ++i)
         if (strcmp(resolved[i].given, given) == 0) return &resolved[i];
     return nullptr;
+}
+
+// Every entry of the current directory, to see(name, inode, type): read
+// through the held directory with getdents64 where the system has it
+// (HAVE_GETDENTS64), which needs no memory of the C library's and no
+// second open; else with readdir, whose type is not POSIX's and is taken
+// as unknown.  False where the directory cannot be read to its end, with
+// the reason in errno.
+template <class See>
+bool each_entry(See see) {
+#if HAVE_GETDENTS64
+    if (directory_fd >= 0) {
+        alignas(struct dirent64) static char listing[32768];
+        // A second read of the directory begins at its start again.
+        static bool listed = false;
+        if (listed && lseek(directory_fd, 0, SEEK_SET) != 0) return false;
+        listed = true;
+        for (;;) {
+            const ssize_t n = getdents64(directory_fd, listing, sizeof listing);
+            if (n < 0) return false;
+            if (n == 0) return true;
+            for (ssize_t at = 0; at < n;) {
+                const struct dirent64* e = reinterpret_cast<const struct dirent64*>(listing + at);
+                see(e->d_name, ino_t(e->d_ino), e->d_type);
+                at += e->d_reclen;
+            }
+        }
+    }
+#endif
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return false;
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(dir);
+        if (e == nullptr) break;
+        see(e->d_name, ino_t(e->d_ino), UNKNOWN_TYPE);
+    }
+    const int err = errno;
+    closedir(dir);
+    errno = err;
+    return err == 0;
 }
 
 // One pass over the directory settles every name in names that is not yet
@@ -234,41 +305,37 @@ bool look_up(const char* const* names, int count, bool new_case) {
         copy_name(r->given, names[i]);
         copy_name(r->actual, names[i]);
         r->entries = 0;
+        r->ino = 0;
+        r->type = UNKNOWN_TYPE;
         of[n++] = r;
     }
     if (n == 0) return true;
     bool exact[REMEMBERED] = {};
-    DIR* dir = opendir(".");
-    if (dir == nullptr) {
-        nresolved = 0;
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        dirent* e = readdir(dir);
-        if (e == nullptr) break;
+    const bool read = each_entry([&](const char* name, ino_t ino, unsigned char type) {
         for (int i = 0; i < n; ++i) {
             Resolved* r = of[i];
-            if (!same_ignoring_case(e->d_name, r->given)) continue;
+            if (!same_ignoring_case(name, r->given)) continue;
             ++r->entries;
-            if (strcmp(e->d_name, r->given) == 0) {
+            if (strcmp(name, r->given) == 0) {
                 exact[i] = true;
                 copy_name(r->actual, r->given);
-            } else if (!exact[i]) {
-                copy_name(r->actual, e->d_name);
+            } else if (exact[i]) {
+                continue;
+            } else {
+                copy_name(r->actual, name);
             }
+            r->ino = ino;
+            r->type = type;
         }
-    }
-    int err = errno;
-    closedir(dir);
-    if (err != 0) {
+    });
+    if (!read) {
         nresolved = 0;
-        errno = err;
         return false;
     }
     // Two other spellings and not the exact one: neither is the file.
     for (int i = 0; i < n; ++i)
         if (!exact[i] && of[i]->entries > 1) copy_name(of[i]->actual, of[i]->given);
+    for (int i = 0; i < n; ++i) of[i]->known = of[i]->entries == 0 ? Known::Absent : Known::Nothing;
     if (!new_case) return true;
     NewCase spelt = NewCase::AsGiven;
     for (int i = 0; i < n && spelt == NewCase::AsGiven; ++i)
@@ -288,8 +355,37 @@ const char* resolve(const char* given) {
     return r != nullptr ? r->actual : given;
 }
 
-// A file is opened for reading without blocking until it is seen to be a
-// regular file; from then on it has these flags.
+// What the program knows of the name's entry; Nothing for a name it did
+// not settle.
+Known known(const char* given) {
+    const Resolved* r = strchr(given, '/') == nullptr ? find(given) : nullptr;
+    return r != nullptr ? r->known : Known::Nothing;
+}
+
+// What the program's own call on a name leaves it knowing; a failure
+// leaves it knowing nothing.
+void now_known(const char* given, Known k) {
+    moved_since_listing = true;
+    if (Resolved* r = strchr(given, '/') == nullptr ? find(given) : nullptr) r->known = k;
+}
+
+// The program's user, asked once.  A plain global, not a function's static:
+// a guarded static would bring the C++ runtime's guard functions, and with
+// them its whole library, into a program that uses nothing else of it.
+uid_t my_uid;
+bool my_uid_asked = false;
+
+uid_t me() {
+    if (!my_uid_asked) {
+        my_uid = geteuid();
+        my_uid_asked = true;
+    }
+    return my_uid;
+}
+
+// A file is opened for reading without blocking (O_NONBLOCK), so that an
+// open acts on nothing, and read as a regular file, which the flag does not
+// change.
 constexpr int READ_FLAGS = O_RDONLY;
 
 // A new file is the program's own until it is complete; a file made anew
@@ -344,7 +440,7 @@ IoError look_before_open(const char* path, struct stat& entry, struct stat& file
         file = entry;
     }
     if (!S_ISREG(file.st_mode)) return IO_ACCESS_DENIED;
-    trusted = !S_ISLNK(entry.st_mode) || entry.st_uid == geteuid() || entry.st_uid == file.st_uid;
+    trusted = !S_ISLNK(entry.st_mode) || entry.st_uid == me() || entry.st_uid == file.st_uid;
     return IO_OK;
 }
 
@@ -352,21 +448,35 @@ IoError look_before_open(const char* path, struct stat& entry, struct stat& file
 // where it is still that: the file opened is the one looked at, and a link
 // is the same link after the open (a name that was no link is opened
 // without following one).
+// The file that the last open for reading opened: its descriptor, the
+// path it was opened by, and what lstat and fstat showed of it then; the
+// look at an open file and the copy of its rights take these stats.
+struct Opened {
+    int fd = -1;
+    const char* path = nullptr;
+    struct stat entry, file;
+};
+Opened opened;
+
 IoError open_looked_at(const char* path, const struct stat& entry, const struct stat& file, FileHandle& handle) {
     const bool link = S_ISLNK(entry.st_mode);
     FileHandle fd = -1;
     IoError e = open_file(path, READ_FLAGS | O_NONBLOCK | (link ? 0 : O_NOFOLLOW), 0, fd);
     if (e != IO_OK) return e;
-    struct stat opened, after;
+    struct stat opened_file, after;
     IoError looked = IO_OK;
-    if (fstat(fd, &opened) != 0) looked = dos_code(errno);
-    else if (!same_entry(opened, file)) looked = IO_ACCESS_DENIED;
+    if (fstat(fd, &opened_file) != 0) looked = dos_code(errno);
+    else if (!same_entry(opened_file, file)) looked = IO_ACCESS_DENIED;
     else if (link && lstat(path, &after) != 0) looked = failure(path);
     else if (link && !same_entry(after, entry)) looked = IO_ACCESS_DENIED;
     if (looked != IO_OK) {
         close(fd);
         return looked;
     }
+    opened.fd = fd;
+    opened.path = path;
+    opened.entry = link ? after : opened_file;
+    opened.file = opened_file;
     handle = fd;
     return IO_OK;
 }
@@ -379,9 +489,8 @@ bool may_unlink(const char* path) {
     if (directory_fd >= 0) dir = held_directory;
     else if (stat(".", &dir) != 0) return true;
     if (!(dir.st_mode & S_ISVTX)) return true;
-    const uid_t me = geteuid();
-    if (me == 0 || dir.st_uid == me) return true;
-    return lstat(path, &st) != 0 || st.st_uid == me;
+    if (me() == 0 || dir.st_uid == me()) return true;
+    return lstat(path, &st) != 0 || st.st_uid == me();
 }
 
 int sync_fd(int fd) {
@@ -399,8 +508,10 @@ int sync_fd(int fd) {
 // second is refused.  A file system without locks (ENOLCK, EINVAL) holds
 // nothing, and the run goes on.
 IoError sys_hold() {
-    check_directory();
-    if (directory_fd >= 0) return IO_OK;
+    if (directory_fd >= 0) {
+        check_directory();
+        if (directory_fd >= 0) return IO_OK;
+    }
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return dos_code(errno);
     IoError e = IO_OK;
@@ -411,6 +522,7 @@ IoError sys_hold() {
         close(fd);
         return e;
     }
+    note_directory(held_directory);
     directory_fd = fd;
     return IO_OK;
 }
@@ -440,7 +552,37 @@ IoError sys_resolve(const char* const* names, uint8_t count) {
     return IO_OK;
 }
 
+// Where nothing was moved since the names were settled and the listing
+// told each entry's type, its inodes tell the files apart, with no look
+// at a name: two entries of one inode are one file (a hard link), and
+// only a symbolic link would lead elsewhere.  Otherwise each name is
+// looked at, through a link.  An entry that a file is mounted on lists
+// the inode beneath it; no rename moves such an entry anyway.
+bool listed_apart(const char* const* names, uint8_t count) {
+#if HAVE_GETDENTS64
+    if (moved_since_listing) return false;
+    for (uint8_t i = 0; i < count; ++i) {
+        const Resolved* r = find(names[i]);
+        if (r == nullptr || r->entries > 1) return false;
+        if (r->entries == 1 && (r->type == DT_LNK || r->type == DT_UNKNOWN)) return false;
+    }
+    return true;
+#else
+    (void)names;
+    (void)count;
+    return false;
+#endif
+}
+
 IoError sys_distinct(const char* const* names, uint8_t count) {
+    if (listed_apart(names, count)) {
+        for (uint8_t i = 0; i < count; ++i)
+            for (uint8_t k = 0; k < i; ++k) {
+                const Resolved *a = find(names[i]), *b = find(names[k]);
+                if (a->entries == 1 && b->entries == 1 && a->ino == b->ino) return IO_NAME_CLASH;
+            }
+        return IO_OK;
+    }
     Identity id[REMEMBERED];
     for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
         id[i] = identity(resolve(names[i]));
@@ -454,7 +596,7 @@ IoError sys_distinct(const char* const* names, uint8_t count) {
 namespace {
 
 Entry entry_of(const struct stat& st) {
-    Entry entry = {EntryKind::File, st.st_uid == geteuid(), st.st_nlink == 1, st.st_size == 0};
+    Entry entry = {EntryKind::File, st.st_uid == me(), st.st_nlink == 1, st.st_size == 0};
     if (S_ISLNK(st.st_mode)) entry.kind = EntryKind::Link;
     else if (!S_ISREG(st.st_mode)) entry.kind = EntryKind::Other;
     else if ((st.st_mode & WRITE_BITS) == 0) entry.kind = EntryKind::ReadOnlyFile;
@@ -486,8 +628,8 @@ bool same_seen(const FileStamp::Seen& a, const FileStamp::Seen& b) {
 
 IoError sys_entry(const char* name, Entry& entry) {
     struct stat st;
-    IoError e;
-    entry = look_at(resolve(name), st, e) ? entry_of(st) : NO_ENTRY;
+    IoError e = IO_OK;
+    entry = known(name) != Known::Absent && look_at(resolve(name), st, e) ? entry_of(st) : NO_ENTRY;
     return e;
 }
 
@@ -495,9 +637,9 @@ IoError sys_entry(const char* name, Entry& entry) {
 IoError sys_look(const char* name, Entry& entry, FileStamp& stamp) {
     const char* path = resolve(name);
     struct stat st;
-    IoError e;
+    IoError e = IO_OK;
     stamp = FileStamp{};
-    if (!look_at(path, st, e)) {
+    if (known(name) == Known::Absent || !look_at(path, st, e)) {
         entry = NO_ENTRY;
         return e;
     }
@@ -509,13 +651,19 @@ IoError sys_look(const char* name, Entry& entry, FileStamp& stamp) {
     return IO_OK;
 }
 
+// The stats of the open that gave the handle, where it was the last.
 IoError sys_look_open(const char* name, FileHandle handle, FileStamp& stamp) {
     const char* path = resolve(name);
     struct stat st, file;
     IoError e;
     stamp = FileStamp{};
-    if (!look_at(path, st, e)) return e != IO_OK ? e : IO_FILE_NOT_FOUND;
-    if (fstat(handle, &file) != 0) return dos_code(errno);
+    if (handle == opened.fd && path == opened.path) {
+        st = opened.entry;
+        file = opened.file;
+    } else {
+        if (!look_at(path, st, e)) return e != IO_OK ? e : IO_FILE_NOT_FOUND;
+        if (fstat(handle, &file) != 0) return dos_code(errno);
+    }
     stamp.exists = true;
     stamp.entry = seen(st);
     stamp.file = seen(file);
@@ -537,6 +685,7 @@ IoError sys_unchanged(const char* name, const FileStamp& stamp) {
 }
 
 bool sys_same_file(const char* a, const char* b) {
+    if (known(a) == Known::Absent || known(b) == Known::Absent) return false;
     struct stat x, y;
     return lstat(resolve(a), &x) == 0 && lstat(resolve(b), &y) == 0 && same_entry(x, y);
 }
@@ -566,24 +715,24 @@ IoError sys_probe(const char* name) {
     FileHandle fd = -1;
     bool refused = false;
     IoError e = open_for_reading(name, fd, refused);
-    if (e == IO_OK) close(fd);
+    if (e == IO_OK) sys_close(fd);
     return refused ? IO_OK : e;
 }
 
+// O_NONBLOCK stays: on a regular file it changes nothing for reads.
 IoError sys_open_read(const char* name, FileHandle& handle) {
     FileHandle fd = -1;
     bool refused = false;
     IoError e = open_for_reading(name, fd, refused);
     if (e != IO_OK) return e;
-    // Blocking again: the status flags it was opened with, but O_NONBLOCK
-    // (F_SETFL takes no access mode).
-    fcntl(fd, F_SETFL, READ_FLAGS);
     handle = fd;
     return IO_OK;
 }
 
 IoError sys_create(const char* name, FileHandle& handle) {
-    return open_file(resolve(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NEW_FILE_MODE, handle);
+    IoError e = open_file(resolve(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NEW_FILE_MODE, handle);
+    now_known(name, e == IO_OK ? Known::Made : Known::Nothing);
+    return e;
 }
 
 IoError sys_read(FileHandle handle, uint8_t* buf, uint32_t len, uint32_t& got) {
@@ -611,6 +760,7 @@ IoError sys_write(FileHandle handle, const uint8_t* buf, uint32_t len, uint32_t&
 IoError sys_commit(FileHandle handle) { return sync_fd(handle) == 0 ? IO_OK : dos_code(errno); }
 
 IoError sys_close(FileHandle handle) {
+    if (handle == opened.fd) opened = Opened{};
     // Linux has closed the descriptor even when close reports EINTR.
     if (close(handle) != 0 && errno != EINTR) return dos_code(errno);
     return IO_OK;
@@ -624,8 +774,8 @@ IoError sys_close(FileHandle handle) {
 // gets no more rights than everyone has, so that no one reads it who could
 // not read the old one.
 IoError sys_copy_access(FileHandle from, FileHandle to) {
-    struct stat st;
-    if (fstat(from, &st) != 0) return dos_code(errno);
+    struct stat st = opened.file;
+    if (from != opened.fd && fstat(from, &st) != 0) return dos_code(errno);
     gid_t group = st.st_gid;
     if (fchown(to, st.st_uid, st.st_gid) != 0) {
         if (!may_not_give(errno)) return dos_code(errno);
@@ -652,9 +802,9 @@ IoError sys_default_access(FileHandle handle) {
 
 // ---- Entries --------------------------------------------------------------
 
-IoError sys_rename(const char* from, const char* to) {
-    const char* path = resolve(from);
-    const char* target = resolve(to);
+namespace {
+
+IoError rename_entry(const char* path, const char* target) {
     // A name that is taken fails with EEXIST, which is 5.
 #if HAVE_RENAMEAT2
     if (renameat2(AT_FDCWD, path, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return IO_OK;
@@ -685,13 +835,30 @@ IoError sys_rename(const char* from, const char* to) {
     return IO_OK;
 }
 
+}  // namespace
+
+// The new name holds what the old one did: an entry of the program's own
+// where the old one was, else one to look at again.
+IoError sys_rename(const char* from, const char* to) {
+    const Known moved = known(from) == Known::Made ? Known::Made : Known::Nothing;
+    IoError e = rename_entry(resolve(from), resolve(to));
+    now_known(from, e == IO_OK ? Known::Absent : Known::Nothing);
+    now_known(to, e == IO_OK ? moved : Known::Nothing);
+    return e;
+}
+
+// An entry that the program made itself is known to be a file or a link:
+// it is removed without a look.
 IoError sys_delete(const char* name) {
     const char* path = resolve(name);
-    struct stat st;
-    if (lstat(path, &st) != 0) return failure(path);
-    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
-    if (unlink(path) != 0) return failure(path);
-    return IO_OK;
+    if (known(name) != Known::Made) {
+        struct stat st;
+        if (lstat(path, &st) != 0) return failure(path);
+        if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
+    }
+    IoError e = unlink(path) == 0 ? IO_OK : failure(path);
+    now_known(name, e == IO_OK ? Known::Absent : Known::Nothing);
+    return e;
 }
 
 IoError sys_sync_directory() {
@@ -729,9 +896,10 @@ void room_path(char (&path)[NAME_SIZE], const char* name) {
 IoError sys_keep_room(const char* name) {
     char path[NAME_SIZE];
     room_path(path, name);
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = open(path, FLAGS, NEW_FILE_MODE);
     // One that a run cut short left is made anew.
-    unlink(path);
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, NEW_FILE_MODE);
+    if (fd < 0 && errno == EEXIST && unlink(path) == 0) fd = open(path, FLAGS, NEW_FILE_MODE);
     if (fd < 0) return errno == ENAMETOOLONG || errno == EINVAL ? IO_OK : failure(path);
     return sys_close(fd);
 }

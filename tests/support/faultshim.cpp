@@ -587,6 +587,13 @@ dirent64* readdir64(DIR* d) {
     return real_readdir64(d);
 }
 
+// A read of a directory through its descriptor: one "readdir" as readdir
+// counts them.
+ssize_t getdents64(int fd, void* buf, size_t len) {
+    REAL(getdents64);
+    return on_fd("readdir", fd, [&] { return real_getdents64(fd, buf, len); });
+}
+
 int closedir(DIR* d) {
     REAL(closedir);
     OpenDir* o = find_dir(d);
