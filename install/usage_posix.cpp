@@ -9,7 +9,7 @@ extern const char PROGRAM_USAGE[] =
     "Adapts a NetHack 3.1 game directory to the Glyphix character set: keeps\n"
     "NETHACK.CNF as NET-CNF.BAK, writes a new NETHACK.CNF with the Glyphix\n"
     "symbols and options, and writes the launcher NH.BAT.  It asks first, and\n"
-    "changes nothing on N.\n"
+    "changes nothing on N.  A later run keeps NET-CNF.BAK, the original.\n"
     "\n"
     "Run it in the game directory, the one that holds NETHACK.CNF, with the\n"
     "Glyphix files copied there.\n"
