@@ -1007,6 +1007,24 @@ TEST_F(Faults, UnderTheHoldTheDirectoryIsReadOnceAndThenOnlySynced) {
     EXPECT_EQ(passes, 1);
 }
 
+// Each name is looked up once, in the one read of the directory: a name
+// that no entry had then is not looked at again (the swap's own names, the
+// temporaries, the marker), and NETHACK.CNF is opened only by the look
+// whether it can be read and by its reading.
+TEST_F(Faults, EachNameIsLookedUpOnce) {
+    const std::vector<Op> ops = count_ops();
+    const size_t held = find_op(ops, [](const Op& op) { return is(op, "flock", "."); });
+    ASSERT_LT(held, ops.size());
+    for (size_t i = held + 1; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        if (op.kind != "stat" && op.kind != "lstat") continue;
+        for (const char* absent : {"net-cnf.old", "nethack.old", "nh.old", "nethack.new", "nh.new", "install.swp"})
+            EXPECT_NE(lower(op.name), absent) << "a look at a name that no entry had: " << describe(op);
+    }
+    const auto opens = std::count_if(ops.begin(), ops.end(), [](const Op& op) { return is(op, "open-read", "nethack.cnf"); });
+    EXPECT_EQ(opens, 2) << "the look whether it can be read, and its reading";
+}
+
 // ---- The shim covers the installer ----------------------------------------
 
 // The C library's calls that touch files, by name.

@@ -15,9 +15,9 @@
 // then on the names are taken to what that pass found, without looking at
 // the directory again (the program never changes directory).  What that
 // pass saw is kept too: a name that no entry answered to is known to be
-// absent, and an entry that the program made or renamed itself is known
-// to be its own, until the program's own calls say otherwise; such a name
-// is not looked at again (another program that makes one meanwhile is met
+// absent, and an entry that the program made, or saw to be a file or a
+// link, is known as one, until the program's own calls say otherwise; such
+// a name is not looked at again (another program that makes one meanwhile is met
 // by a create or a rename that never replaces, and by the stamps checked
 // before a swap).  The listing's inodes and types tell whether two names
 // are one file.
@@ -195,8 +195,8 @@ bool has_lower_case(const char* name) {
 enum class Known : uint8_t {
     Nothing,   // look at it
     Absent,    // no entry when the names were settled, and none made since
-    Made,      // made by the program, a file or a rename of its own, and
-               // untouched by it since: a regular file or a link
+    Plain,     // a regular file or a link: one the program made, or saw so
+               // at its last look, or a rename of one
 };
 
 // A name of the program, the spelling it was found under, how many
@@ -585,7 +585,7 @@ IoError sys_distinct(const char* const* names, uint8_t count) {
     }
     Identity id[REMEMBERED];
     for (uint8_t i = 0; i < count && i < REMEMBERED; ++i) {
-        id[i] = identity(resolve(names[i]));
+        id[i] = known(names[i]) == Known::Absent ? Identity{false, 0, 0} : identity(resolve(names[i]));
         for (uint8_t k = 0; k < i; ++k)
             if (id[i].exists && id[k].exists && id[i].dev == id[k].dev && id[i].ino == id[k].ino)
                 return IO_NAME_CLASH;
@@ -626,10 +626,17 @@ bool same_seen(const FileStamp::Seen& a, const FileStamp::Seen& b) {
 
 }  // namespace
 
+// What a look showed of a name's entry, for a delete that follows.
+void note_seen(const char* name, const Entry& entry) {
+    if (entry.kind == EntryKind::File || entry.kind == EntryKind::ReadOnlyFile || entry.kind == EntryKind::Link)
+        if (Resolved* r = strchr(name, '/') == nullptr ? find(name) : nullptr) r->known = Known::Plain;
+}
+
 IoError sys_entry(const char* name, Entry& entry) {
     struct stat st;
     IoError e = IO_OK;
     entry = known(name) != Known::Absent && look_at(resolve(name), st, e) ? entry_of(st) : NO_ENTRY;
+    note_seen(name, entry);
     return e;
 }
 
@@ -644,6 +651,7 @@ IoError sys_look(const char* name, Entry& entry, FileStamp& stamp) {
         return e;
     }
     entry = entry_of(st);
+    note_seen(name, entry);
     stamp.exists = true;
     stamp.entry = stamp.file = seen(st);
     struct stat target;
@@ -731,7 +739,7 @@ IoError sys_open_read(const char* name, FileHandle& handle) {
 
 IoError sys_create(const char* name, FileHandle& handle) {
     IoError e = open_file(resolve(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NEW_FILE_MODE, handle);
-    now_known(name, e == IO_OK ? Known::Made : Known::Nothing);
+    now_known(name, e == IO_OK ? Known::Plain : Known::Nothing);
     return e;
 }
 
@@ -840,18 +848,18 @@ IoError rename_entry(const char* path, const char* target) {
 // The new name holds what the old one did: an entry of the program's own
 // where the old one was, else one to look at again.
 IoError sys_rename(const char* from, const char* to) {
-    const Known moved = known(from) == Known::Made ? Known::Made : Known::Nothing;
+    const Known moved = known(from) == Known::Plain ? Known::Plain : Known::Nothing;
     IoError e = rename_entry(resolve(from), resolve(to));
     now_known(from, e == IO_OK ? Known::Absent : Known::Nothing);
     now_known(to, e == IO_OK ? moved : Known::Nothing);
     return e;
 }
 
-// An entry that the program made itself is known to be a file or a link:
-// it is removed without a look.
+// An entry that the program made itself, or saw to be a file or a link at
+// its last look, is removed without another look.
 IoError sys_delete(const char* name) {
     const char* path = resolve(name);
-    if (known(name) != Known::Made) {
+    if (known(name) != Known::Plain) {
         struct stat st;
         if (lstat(path, &st) != 0) return failure(path);
         if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return IO_ACCESS_DENIED;
