@@ -498,8 +498,9 @@ TEST_P(FreeDosRunAgain, KeepsTheOriginalAsTheBackup) {
         for (const auto& [name, entry] : after) {
             auto was = before.find(name);
             if (was != before.end() && was->second == entry) continue;
+            const DosEntry& changed = entry;
             const bool renamed =
-                std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.second == entry; });
+                std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.second == changed; });
             EXPECT_TRUE(renamed || entry.date == run_date(k))
                 << name << ", " << ::testing::PrintToString(entry) << ": neither found nor dated by the run";
         }
