@@ -59,16 +59,8 @@ std::vector<std::string> entries_exactly(const TempDir& dir) {
 
 void edit(const TempDir& dir, sequences::Edit e) {
     using sequences::Edit;
-    switch (e) {
-    case Edit::None: break;
-    case Edit::AppendLine: write_file(dir / "nethack.cnf", read_file(dir / "nethack.cnf") + sequences::APPENDED); break;
-    case Edit::ChangeOneSymbolLine:
-    case Edit::ChangeAllSymbolLines:
-        write_file(dir / "nethack.cnf",
-                   sequences::with_symbol_lines_changed(read_file(dir / "nethack.cnf"), e == Edit::ChangeAllSymbolLines));
-        break;
-    case Edit::DeleteBackup: ASSERT_EQ(unlink((dir / "net-cnf.bak").c_str()), 0); break;
-    }
+    if (e == Edit::DeleteBackup) ASSERT_EQ(unlink((dir / "net-cnf.bak").c_str()), 0);
+    else if (e != Edit::None) write_file(dir / "nethack.cnf", sequences::edited(e, read_file(dir / "nethack.cnf")));
 }
 
 class RunAgain : public testing::TestWithParam<sequences::Sequence> {};
@@ -108,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, RunAgain, testing::ValuesIn(sequences::SEQUE
 TEST(RunAgain, SaysWhenItKeepsTheBackup) {
     TempDir dir;
     write_file(dir / "nethack.cnf", sequences::SAMPLE);
-    const char KEPT[] = "NET-CNF.BAK kept: NETHACK.CNF was converted before.";
+    const std::string& KEPT = sequences::KEPT_LINE;
     RunResult first = install_in(dir);
     ASSERT_EQ(first.status, 0);
     EXPECT_EQ(first.err.find(KEPT), std::string::npos) << first.err;

@@ -81,4 +81,21 @@ inline std::string with_symbol_lines_changed(std::string cnf, bool all) {
     return cnf;
 }
 
+// NETHACK.CNF after an edit, made on what the last run left; the edits
+// that do not touch it leave it as it is.
+inline std::string edited(Edit e, const std::string& cnf) {
+    switch (e) {
+    case Edit::AppendLine: return cnf + APPENDED;
+    case Edit::ChangeOneSymbolLine:
+    case Edit::ChangeAllSymbolLines: return with_symbol_lines_changed(cnf, e == Edit::ChangeAllSymbolLines);
+    case Edit::None:
+    case Edit::DeleteBackup: break;
+    }
+    return cnf;
+}
+
+// The line that a run which keeps the backup shows after "Done converting
+// NETHACK.CNF file.".
+inline const std::string KEPT_LINE = "NET-CNF.BAK kept: NETHACK.CNF was converted before.";
+
 }  // namespace sequences

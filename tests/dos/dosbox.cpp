@@ -1,11 +1,13 @@
 #include "dosbox.h"
 
 #include <stdlib.h>
+#include <sys/time.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <stdexcept>
 
@@ -185,12 +187,7 @@ void Session::make_image(const std::string& image, const std::map<std::string, s
                          const std::vector<std::string>& read_only, long leave_free) {
     std::string img = (ctl_ / image).string();
     if (tool({MFORMAT, "-C", "-f", "1440", "-i", img, "::"}) != 0) throw std::runtime_error("mformat " + img);
-    fs::path staged = ctl_ / "staged.tmp";
-    auto add = [&](const std::string& name, const std::string& bytes) {
-        write_file(staged, bytes);
-        if (tool({MCOPY, "-i", img, staged.string(), "::" + name}) != 0) throw std::runtime_error("mcopy " + name);
-    };
-    for (const auto& [name, bytes] : contents) add(name, bytes);
+    for (const auto& [name, bytes] : contents) image_put(image, name, bytes);
     for (const std::string& name : read_only)
         if (tool({MATTRIB, "-i", img, "+r", "::" + name}) != 0) throw std::runtime_error("mattrib " + name);
     if (leave_free >= 0) {
@@ -205,8 +202,35 @@ void Session::make_image(const std::string& image, const std::map<std::string, s
             if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
         long free_bytes = std::stol(digits);
         long filler = (free_bytes - leave_free) / FILLER_UNIT * FILLER_UNIT;
-        add(FILLER_FILE, std::string(size_t(filler), '\xF6'));
+        image_put(image, FILLER_FILE, std::string(size_t(filler), '\xF6'));
     }
+}
+
+void Session::image_put(const std::string& image, const std::string& name, const std::string& bytes) {
+    put_on_image(image, name, bytes, false);
+}
+
+void Session::image_date_back(const std::string& image) {
+    for (const auto& [name, bytes] : image_files(image)) put_on_image(image, name, bytes, true);
+}
+
+void Session::put_on_image(const std::string& image, const std::string& name, const std::string& bytes,
+                           bool dated_back) {
+    const fs::path staged = ctl_ / "staged.tmp";
+    write_file(staged, bytes);
+    std::vector<std::string> argv = {MCOPY, "-o", "-i", (ctl_ / image).string(), staged.string(), "::" + name};
+    if (dated_back) {
+        // mcopy -m takes the host file's time, in local time, to two seconds.
+        struct tm old = {};
+        old.tm_year = OLD_FILE_YEAR - 1900;
+        old.tm_mday = 1;
+        old.tm_hour = OLD_FILE_HOUR;
+        old.tm_isdst = -1;
+        const struct timeval times[2] = {{mktime(&old), 0}, {mktime(&old), 0}};
+        if (utimes(staged.c_str(), times) != 0) throw std::runtime_error("utimes " + staged.string());
+        argv.insert(argv.begin() + 1, "-m");
+    }
+    if (tool(argv) != 0) throw std::runtime_error("mcopy " + name + " to " + image);
     fs::remove(staged);
 }
 

@@ -61,6 +61,18 @@ struct Dac {
 constexpr char FILLER_FILE[] = "FILLER.BIN";
 constexpr char EMPTY_FILLER_PREFIX[] = "EMPTY";
 
+// A date and a time as a directory entry packs them: the years since
+// 1980, the month and the day; the hours, the minutes and the seconds
+// halved.
+constexpr uint16_t dos_date(unsigned year, unsigned month, unsigned day) {
+    return uint16_t((year - 1980) << 9 | month << 5 | day);
+}
+constexpr uint16_t dos_time(unsigned hours, unsigned minutes) { return uint16_t(hours << 11 | minutes << 5); }
+// The DOS date and time that Session::image_date_back gives the files:
+// 1 January 1990, 12:00.
+enum : unsigned { OLD_FILE_YEAR = 1990, OLD_FILE_HOUR = 12 };
+constexpr uint16_t OLD_FILE_DATE = dos_date(OLD_FILE_YEAR, 1, 1), OLD_FILE_TIME = dos_time(OLD_FILE_HOUR, 0);
+
 // A root directory entry of a FAT image, as the disk holds it: a file (or
 // a directory) whose name, attributes, time, date, first cluster, size or
 // bytes differ is not the same entry.
@@ -111,6 +123,13 @@ public:
     // bytes of the free space.  The steps mount it with mount_image.
     void make_image(const std::string& image, const std::map<std::string, std::string>& contents,
                     const std::vector<std::string>& read_only = {}, long leave_free = -1);
+    // Writes the file onto the image, in place of one of that name (mcopy -o).
+    void image_put(const std::string& image, const std::string& name, const std::string& bytes);
+    // Every file of the image's root directory written again with its
+    // bytes, dated OLD_FILE_DATE (mcopy -m): DOSBox dates every file that it
+    // writes on an image 0, so a run that writes one afterwards shows in the
+    // file's entry.
+    void image_date_back(const std::string& image);
     void image_delete(const std::string& image, const std::string& name);             // mdel
     void image_attribute(const std::string& image, const std::string& name, const std::string& change);  // mattrib -r
     void image_mkdir(const std::string& image, const std::string& name);              // mmd
@@ -163,6 +182,8 @@ public:
     const std::filesystem::path& c_dir() const { return c_; }
 
 private:
+    void put_on_image(const std::string& image, const std::string& name, const std::string& bytes, bool dated_back);
+
     std::filesystem::path root_, c_, ctl_;
     std::vector<std::string> steps_;
 };

@@ -24,6 +24,8 @@
 #include "dosbox.h"
 #include "expected_files.h"
 #include "freedos.h"
+#include "fuzz/reference_conversion.h"
+#include "run_sequences.h"
 #include "support/case_name.h"
 #include "support/skip.h"
 
@@ -94,6 +96,106 @@ const BreakCase BREAK_CASES[] = {
 
 void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
+using Files = std::map<std::string, std::string>;
+
+// The table of run sequences (tests/run_sequences.h), each row in a folder
+// of its own, Q1 to Q9, and what its runs leave in another, Q1R to Q9R (a
+// folder of many entries makes every later name slow to make).  Before
+// run k of a row the batch makes the user's edit: it deletes the backup,
+// or copies in the edited configuration, prepared in C:\QE as <row>E<k>.CNF
+// from what the runs before must have left.  Each run has a date of its
+// own, 1 January 1990 plus k - 1 days: what a run writes carries it, so a
+// run that writes a file it had nothing to change shows.  FOLDER writes
+// the folder's entries with the files' bytes after each run, into A<k>.DIR,
+// and before the first run and after an edit, into B<k>.DIR; otherwise the
+// folder is as the run before left it.  The run's status, output and
+// screen go into R<k>.RC, R<k>.OUT and R<k>.SCR.
+const char SEQUENCE_EDITS[] = "QE";
+
+std::string sequence_tag(size_t row) { return "Q" + std::to_string(row + 1); }
+std::string results_of(size_t row) { return sequence_tag(row) + "R"; }
+// A file of the row's results, as C:\<path>.
+std::string result(size_t row, const char* what, size_t step, const char* extension) {
+    return results_of(row) + "\\" + what + std::to_string(step + 1) + extension;
+}
+// The names of a run's step of the conversation, <row>R<k>, and of its
+// edited configuration, <row>E<k>.
+std::string run_name(size_t row, const char* what, size_t step) {
+    return sequence_tag(row) + what + std::to_string(step + 1);
+}
+bool edits_the_configuration(sequences::Edit e) {
+    return e != sequences::Edit::None && e != sequences::Edit::DeleteBackup;
+}
+
+// Whether FOLDER lists the folder before the run; where it does not, the
+// list after the run before stands for it.
+bool listed_before(const sequences::Sequence& seq, size_t step) {
+    return step == 0 || seq.steps[step].edit != sequences::Edit::None;
+}
+
+// The DOS date of a run, and the command that sets it (FreeCOM takes the
+// month first).
+enum : unsigned { RUNS_YEAR = 1990, RUNS_MONTH = 1 };
+uint16_t run_date(size_t step) { return dos::dos_date(RUNS_YEAR, RUNS_MONTH, unsigned(1 + step)); }
+std::string run_date_command(size_t step) {
+    char line[24];
+    snprintf(line, sizeof line, "date %02u-%02u-%u", unsigned(RUNS_MONTH), unsigned(1 + step), unsigned(RUNS_YEAR));
+    return line;
+}
+
+// The configuration that each run of a row finds, as the runs before it
+// must have left it and the user edited it.
+std::vector<std::string> configurations_found(const sequences::Sequence& seq) {
+    std::vector<std::string> found;
+    std::string cnf = seq.original;
+    for (const sequences::Step& step : seq.steps) {
+        cnf = sequences::edited(step.edit, cnf);
+        found.push_back(cnf);
+        cnf = reference::converted(cnf);
+    }
+    return found;
+}
+
+std::vector<std::string> sequence_lines() {
+    std::vector<std::string> l;
+    for (size_t row = 0; row < sequences::SEQUENCES.size(); ++row) {
+        const sequences::Sequence& seq = sequences::SEQUENCES[row];
+        l.push_back("cd \\" + sequence_tag(row));
+        for (size_t k = 0; k < seq.steps.size(); ++k) {
+            const sequences::Edit e = seq.steps[k].edit;
+            if (e == sequences::Edit::DeleteBackup) l.push_back("del NET-CNF.BAK");
+            if (edits_the_configuration(e))
+                l.push_back("copy /Y C:\\" + std::string(SEQUENCE_EDITS) + "\\" + run_name(row, "E", k) +
+                            ".CNF NETHACK.CNF > NUL");
+            l.push_back(run_date_command(k));
+            if (listed_before(seq, k)) l.push_back("FOLDER > C:\\" + result(row, "B", k, ".DIR"));
+            l.insert(l.end(), {"INSTALL > C:\\" + result(row, "R", k, ".OUT"),
+                               "echo RC=%ERRORLEVEL%>C:\\" + result(row, "R", k, ".RC"),
+                               "SCREEN > C:\\" + result(row, "R", k, ".SCR"),
+                               "FOLDER > C:\\" + result(row, "A", k, ".DIR")});
+        }
+    }
+    return l;
+}
+
+// The rows' folders with their files before the first run, and the
+// edited configurations.
+std::map<std::string, Files> sequence_folders() {
+    std::map<std::string, Files> folders;
+    for (size_t row = 0; row < sequences::SEQUENCES.size(); ++row) {
+        const sequences::Sequence& seq = sequences::SEQUENCES[row];
+        folders[results_of(row)];
+        Files& first = folders[sequence_tag(row)];
+        first["NETHACK.CNF"] = seq.original;
+        if (seq.older_backup) first["NET-CNF.BAK"] = *seq.older_backup;
+        const std::vector<std::string> found = configurations_found(seq);
+        for (size_t k = 0; k < seq.steps.size(); ++k)
+            if (edits_the_configuration(seq.steps[k].edit))
+                folders[SEQUENCE_EDITS][run_name(row, "E", k) + ".CNF"] = found[k];
+    }
+    return folders;
+}
+
 std::string run_batch() {
     std::vector<std::string> l = {
         "@echo off", "set PATH=C:\\BIN", "mkdir C:\\R",
@@ -105,6 +207,8 @@ std::string run_batch() {
         in_folder("NO", "INSTALL"), "SCREEN > C:\\R\\NO.SCR",
         in_folder("NOCNF", "INSTALL"), "SCREEN > C:\\R\\NOCNF.SCR",
     };
+    const std::vector<std::string> again = sequence_lines();
+    l.insert(l.end(), again.begin(), again.end());
     for (const BreakCase& b : BREAK_CASES) {
         l.push_back(b.break_on ? "break on" : "break off");
         l.push_back(in_folder(b.tag, b.from_parent ? "PARENT C:\\BIN\\INSTALL.COM" : "INSTALL"));
@@ -133,7 +237,7 @@ std::string run_batch() {
 }
 
 // The cases' folders and what is in them before the run.
-const std::map<std::string, std::map<std::string, std::string>> FOLDERS = {
+const std::map<std::string, Files> FOLDERS = {
     {"WAY", {}}, {"PAL", {}},
     {"YES", {{"NETHACK.CNF", OLD_CNF}}}, {"NO", WITH_OLD_FILES}, {"NOCNF", {}},
     {"BRKBAT1", {{"NETHACK.CNF", OLD_CNF}}}, {"BRKBAT0", {{"NETHACK.CNF", OLD_CNF}}},
@@ -144,6 +248,9 @@ const std::map<std::string, std::map<std::string, std::string>> FOLDERS = {
 // The keys, in the order that the batch asks for them.
 std::vector<freedos::Step> steps() {
     std::vector<freedos::Step> s = {{"YES", PROMPT, "y"}, {"NO", PROMPT, "n"}, {"NOCNF", PROMPT, "y"}};
+    for (size_t row = 0; row < sequences::SEQUENCES.size(); ++row)
+        for (size_t k = 0; k < sequences::SEQUENCES[row].steps.size(); ++k)
+            s.push_back({run_name(row, "R", k), PROMPT, "y"});
     for (const BreakCase& b : BREAK_CASES) s.push_back({b.tag, PROMPT, "ctrl-pause"});
     s.insert(s.end(), {{"PAUSE", PAUSE, "spc"}, {"NOFN", PAUSE, "spc"}, {"WP", PROMPT, "y"}, {"EMPTY", PROMPT, "y"}});
     return s;
@@ -171,16 +278,18 @@ const FreeDosRun& freedos_run() {
             a.put("GAME\\NETHACK.CNF", OLD_CNF);
             Disk c = Disk::hard_disk(dir / "c.img");
             for (const char* p : {"INSTALL.COM", "WAYFARER.COM", "PALETTE.COM"}) c.put_host_file(std::string("BIN\\") + p, dist(p));
-            for (const char* h : {"SCREEN.COM", "DAC.COM", "TALL.COM", "HOLD.COM", "CANARY.COM", "PARENT.COM", "POWEROFF.COM"})
+            for (const char* h : {"SCREEN.COM", "DAC.COM", "TALL.COM", "HOLD.COM", "CANARY.COM", "PARENT.COM",
+                                  "POWEROFF.COM", "FOLDER.COM"})
                 c.put_host_file(std::string("BIN\\") + h, helper(h));
             c.put_host_file("BIN\\FNLOAD.COM", helper("TAILS.COM"));
             c.put_host_file("BIN\\NETHACK.COM", helper("TAILS.COM"));
             c.put_host_file("NOFN\\GAME\\NETHACK.COM", helper("TAILS.COM"));
             c.put_host_file("BIN\\MODE.COM", freedos::folder_file("MODE.COM").string());
-            for (const auto& [folder, files] : FOLDERS) {
-                c.make_folder(folder);
-                for (const auto& [name, bytes] : files) c.put(folder + "\\" + name, bytes);
-            }
+            for (const std::map<std::string, Files>& folders : {FOLDERS, sequence_folders()})
+                for (const auto& [folder, files] : folders) {
+                    c.make_folder(folder);
+                    for (const auto& [name, bytes] : files) c.put(folder + "\\" + name, bytes);
+                }
             c.put("RUN.BAT", run_batch());
             freedos::Machine m(dir.path(), a, c);
             m.boot();
@@ -249,8 +358,6 @@ void expect_runtime_error(const std::string& out, int code) {
     EXPECT_TRUE(std::regex_match(out, std::regex(std::string(head) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << out;
 }
 
-using Files = std::map<std::string, std::string>;
-
 // ---- The painter and the palette program ---------------------------------------------
 
 TEST_F(FreeDos, WayfarerPaintsTheMenuCellForCell) {
@@ -298,6 +405,123 @@ TEST_F(FreeDos, InstallWithoutNethackCnfEndsWith1) {
     EXPECT_EQ(rc("NOCNF"), 1);
     EXPECT_TRUE(folder("NOCNF").empty()) << "nothing is created";
     EXPECT_EQ(screen("NOCNF").text(FIRST_PROGRESS_ROW), "Error: Can't find NETHACK.CNF.");
+}
+
+// ---- INSTALL run again and again ---------------------------------------------------------
+
+// An entry as FOLDER wrote it: what DOS's search says of it, and a file's
+// bytes.
+struct DosEntry {
+    uint8_t attributes;
+    uint16_t time, date;
+    uint32_t size;
+    std::string bytes;
+
+    bool operator==(const DosEntry&) const = default;
+};
+using DosEntries = std::map<std::string, DosEntry>;
+
+void PrintTo(const DosEntry& e, std::ostream* os) {
+    char text[64];
+    snprintf(text, sizeof text, "attributes %02X, time %04X, date %04X, %u bytes", e.attributes, e.time, e.date,
+             unsigned(e.size));
+    *os << text << ", hash " << std::hash<std::string>{}(e.bytes);
+}
+
+// The entries of FOLDER's list but the folder's own "." and "..".
+DosEntries entries_of(const std::string& list, const std::string& what) {
+    enum : size_t { ATTRIBUTES, TIME = 1, DATE = 3, SIZE = 5, NAME = 9, ENTRY_BYTES = 22 };
+    enum : uint8_t { DIRECTORY = 0x10 };
+    auto u16 = [&](size_t at) { return uint16_t(uint8_t(list[at]) | uint8_t(list[at + 1]) << 8); };
+    DosEntries entries;
+    for (size_t e = 0; e < list.size();) {
+        if (list.size() - e < ENTRY_BYTES) throw std::runtime_error(what + " ends inside an entry");
+        DosEntry entry = {uint8_t(list[e + ATTRIBUTES]), u16(e + TIME), u16(e + DATE),
+                          uint32_t(u16(e + SIZE) | uint32_t(u16(e + SIZE + 2)) << 16), {}};
+        const std::string name = list.substr(e + NAME, list.find('\0', e + NAME) - e - NAME);
+        e += ENTRY_BYTES;
+        if (!(entry.attributes & DIRECTORY)) {
+            if (list.size() - e < entry.size) throw std::runtime_error(what + " ends inside the bytes of " + name);
+            entry.bytes = list.substr(e, entry.size);
+            e += entry.size;
+        }
+        if (name != "." && name != "..") entries[name] = entry;
+    }
+    return entries;
+}
+
+Files files_of(const DosEntries& entries) {
+    Files files;
+    for (const auto& [name, entry] : entries) files[name] = entry.bytes;
+    return files;
+}
+
+// Each case is a row of the table, by its index: the row's folder and tags
+// go by it.
+class FreeDosRunAgain : public FreeDos, public ::testing::WithParamInterface<size_t> {
+protected:
+    static DosEntries listed(const std::string& path) { return entries_of(file(path), path); }
+};
+
+// The configuration from before the first conversion stays whole in
+// NET-CNF.BAK; each run leaves what the POSIX build leaves with the same
+// files, and shows what it shows; a run that has nothing to change leaves
+// every entry as it was, and any other dates what it writes.
+TEST_P(FreeDosRunAgain, KeepsTheOriginalAsTheBackup) {
+    const size_t row = GetParam();
+    const sequences::Sequence& seq = sequences::SEQUENCES[row];
+    const std::vector<std::string> configurations = configurations_found(seq);
+    DosEntries before, after;
+    for (size_t k = 0; k < seq.steps.size(); ++k) {
+        const std::string run = run_name(row, "R", k);
+        SCOPED_TRACE("run " + std::to_string(k + 1));
+        before = listed_before(seq, k) ? listed(result(row, "B", k, ".DIR")) : after;
+        after = listed(result(row, "A", k, ".DIR"));
+        const Files found = files_of(before), left = files_of(after);
+        ASSERT_TRUE(step_done(run)) << "INSTALL never asked";
+        EXPECT_EQ(found.at("NETHACK.CNF"), configurations[k]) << "the configuration as the user left it";
+        dos::PosixRun posix = dos::run_posix_install(found, "y");
+
+        const std::string output = file(result(row, "R", k, ".OUT"));
+        ASSERT_EQ(dos::rc_of(file(result(row, "R", k, ".RC")), run), 0) << output;
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(left.at("NH.BAT"), expected::NH_BAT);
+        EXPECT_EQ(left, posix.files) << "as the POSIX build leaves the same files";
+        dos::expect_rows_as_posix(dos::screen_of(file(result(row, "R", k, ".SCR")), run), posix.screen_text, run);
+        if (seq.steps[k].changes_nothing) {
+            EXPECT_EQ(after, before) << "nothing to change";
+            continue;
+        }
+        EXPECT_NE(after, before);
+        // An entry that is not as it was is one the run wrote, or one that
+        // it found, renamed.
+        for (const auto& [name, entry] : after) {
+            auto was = before.find(name);
+            if (was != before.end() && was->second == entry) continue;
+            const DosEntry& changed = entry;
+            const bool renamed =
+                std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.second == changed; });
+            EXPECT_TRUE(renamed || entry.date == run_date(k))
+                << name << ", " << ::testing::PrintToString(entry) << ": neither found nor dated by the run";
+        }
+    }
+    EXPECT_EQ(after.at("NET-CNF.BAK").bytes, seq.backup_is_last_found ? before.at("NETHACK.CNF").bytes : seq.original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, FreeDosRunAgain, ::testing::Range(size_t(0), sequences::SEQUENCES.size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return case_name(sequences::SEQUENCES[info.param].name);
+                         });
+
+// The screens of the table's row that runs twice with no edit between:
+// the second says that the backup is kept, after the conversion's line.
+TEST_F(FreeDos, InstallSaysWhenItKeepsTheBackup) {
+    const auto twice = std::find_if(sequences::SEQUENCES.begin(), sequences::SEQUENCES.end(),
+                                    [](const sequences::Sequence& s) { return std::string(s.name) == "run twice"; });
+    ASSERT_NE(twice, sequences::SEQUENCES.end()) << "the table has no row that runs twice";
+    const size_t row = size_t(twice - sequences::SEQUENCES.begin());
+    dos::expect_kept_line(dos::screen_of(file(result(row, "R", 0, ".SCR")), "run 1"), false, "the first run");
+    dos::expect_kept_line(dos::screen_of(file(result(row, "R", 1, ".SCR")), "run 2"), true, "the second run");
 }
 
 // Ctrl-Break from the keyboard: the BIOS sets its break flag, which the

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "convert_cases.h"
+#include "dos_expect.h"
 #include "dosbox.h"
 #include "expected_files.h"
 #include "support/case_name.h"
@@ -63,10 +64,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // The screen shows what the POSIX build's console wrote, row by row from
 // the top, in one attribute everywhere.
 void expect_screen(const dos::Screen& s, const std::string& posix_text, uint8_t attr) {
-    std::vector<std::string> rows = lines_of(posix_text);
-    ASSERT_LE(rows.size(), 25u);
-    for (int r = 1; r <= 25; ++r)
-        EXPECT_EQ(s.text(r), size_t(r) <= rows.size() ? rows[size_t(r - 1)] : "") << "row " << r;
+    dos::expect_rows_as_posix(s, posix_text, "INSTALL");
     int other = 0;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) other += s.attr[r][c] != attr;
