@@ -9,6 +9,17 @@
 
 namespace {
 
+// Where the normalised copy of a line as read may hold a word's first two
+// letters.
+constexpr WordStarts WORD_STARTS = word_starts(true);
+
+// The first place in [p, end), a line as read, where one of them may
+// stand.  The line has the room after it that find_pair reads.  Built
+// into this function (flatten), for these pairs as constants.
+[[gnu::flatten]] const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end) {
+    return find_pair(p, end, WORD_STARTS.pair, WORD_STARTS.n);
+}
+
 bool ends_in_backslash(const LineView& T) {
     unsigned i = T.len;
     while (i > 0 && T.ch[i - 1] == ' ') --i;
