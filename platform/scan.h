@@ -15,6 +15,14 @@
 // [p, end).
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end);
 
+// Line ends a window at a time, for a caller that takes many in a row:
+// bit i for p[i], a CR, LF or Ctrl-Z, in the window of bytes from p.  All
+// of them are read, so they must be there: a buffer's room after its
+// bytes counts (below), and the marks of what lies past its bytes are the
+// caller's to drop.
+constexpr unsigned MARK_WINDOW = 64;
+uint64_t line_end_marks(const uint8_t* p);
+
 // The copies of lines go in whole spans of this many bytes.
 constexpr unsigned COPY_SPAN = 64;
 

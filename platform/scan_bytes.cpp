@@ -6,6 +6,8 @@
 
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) { return scan_bytes::find_line_end(p, end); }
 
+uint64_t line_end_marks(const uint8_t* p) { return scan_bytes::line_end_marks(p); }
+
 void copy_spans(uint8_t* to, const uint8_t* from, unsigned len) { __builtin_memcpy(to, from, len); }
 
 void normalise(Line& s) { scan_bytes::normalise(s, 0, 0); }

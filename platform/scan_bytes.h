@@ -19,6 +19,12 @@ inline const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
+inline uint64_t line_end_marks(const uint8_t* p) {
+    uint64_t m = 0;
+    for (unsigned i = 0; i < MARK_WINDOW; ++i) m |= uint64_t(ends_line(p[i])) << i;
+    return m;
+}
+
 // Normalises s.ch[from, s.len) onto s.ch[kept...]; kept <= from.
 inline void normalise(Line& s, unsigned from, unsigned kept) {
     for (unsigned i = from; i < s.len; ++i) {

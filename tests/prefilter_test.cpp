@@ -7,15 +7,20 @@
 // a statement left open, the symbol lines at the end) as the rules' own
 // path does; and wherever the pre-filter says that a line is copied as read,
 // the table, with no continuation, copies it, leaves the option flags and
-// leaves no continuation.
+// leaves no continuation.  And the installer itself, which converts the
+// lines of its read buffer where they lie, on whole files of such lines
+// across several buffers: its new NETHACK.CNF is the plain reference's.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "convert.h"
+#include "fuzz/reference_conversion.h"
 #include "install.h"
 #include "prefilter.h"
+#include "support/files.h"
+#include "support/run.h"
 
 namespace {
 
@@ -149,6 +154,109 @@ TEST(Prefilter, ALineCopiedAsReadIsCopiedByTheTableAndChangesNothing) {
     // would pass the rest of this test and be worth nothing.
     EXPECT_GT(passed, ROUNDS / 5);
     EXPECT_LT(passed, ROUNDS * 4 / 5);
+}
+
+// ---- Whole files --------------------------------------------------------
+
+// How the lines of a file end: the installer takes the lines as a text
+// file writes them (CR LF, at most 255 bytes) where they lie, and every
+// other one by itself.  One line of another kind is longer, or ends in LF,
+// CR, LF then CR or LF then LF (an empty line).  Or the input ends in a
+// Ctrl-Z, LF and more lines.
+enum class Ends { CrLf, LongLine, Lf, Cr, LfCr, LfLf, NoLastEnd, CtrlZAtTheEnd };
+
+// Lines of the random mix, each with its line end, until the file is
+// bytes long; one of another kind where ends asks for it.
+std::string random_file(RandomLines& lines, size_t bytes, Ends ends) {
+    const size_t other_at = lines.rng()() % bytes;
+    std::string file;
+    bool other_done = false;
+    while (file.size() < bytes) {
+        std::string line = lines.line();
+        std::string end = "\r\n";
+        if (!other_done && file.size() >= other_at) {
+            other_done = true;
+            switch (ends) {
+            case Ends::LongLine: line = std::string(TEXT_LINE_MAX + 1 + lines.rng()() % 40, 'o'); break;
+            case Ends::Lf: end = "\n"; break;
+            case Ends::Cr: end = "\r"; break;
+            case Ends::LfCr: end = "\n\r"; break;
+            case Ends::LfLf: end = "\n\n"; break;
+            default: break;
+            }
+        }
+        file += line + end;
+    }
+    if (ends == Ends::NoLastEnd) file.resize(file.size() - 2);
+    if (ends == Ends::CtrlZAtTheEnd) file += "\x1A\n" + lines.line() + "\r\n";
+    return file;
+}
+
+RunResult install_in(const TempDir& dir) {
+    RunOptions o;
+    o.cwd = dir.path();
+    o.input = "y";
+    return run_detached(INSTALL_BIN, o);
+}
+
+TEST(Prefilter, WholeFilesConvertedWhereTheyLieAreTheReferenceConversion) {
+    RandomLines lines;
+    const Ends KINDS[] = {Ends::CrLf, Ends::LongLine,  Ends::Lf,           Ends::Cr,
+                          Ends::LfCr, Ends::LfLf,      Ends::NoLastEnd,    Ends::CtrlZAtTheEnd};
+    constexpr int NKINDS = sizeof KINDS / sizeof KINDS[0];
+    for (int round = 0; round < 3 * NKINDS; ++round) {
+        // Two buffers and a part of a third, so that lines run across the
+        // buffers' ends at random places.
+        const size_t bytes = 2 * TEXT_BUFFER_SIZE + lines.rng()() % TEXT_BUFFER_SIZE;
+        const Ends ends = KINDS[round % NKINDS];
+        const std::string old_cnf = random_file(lines, bytes, ends);
+        TempDir dir;
+        write_file(dir / "nethack.cnf", old_cnf);
+        const RunResult r = install_in(dir);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string converted = read_file(dir / "nethack.cnf"), expected = reference::converted(old_cnf);
+        size_t differ = 0;
+        while (differ < converted.size() && differ < expected.size() && converted[differ] == expected[differ]) ++differ;
+        ASSERT_EQ(converted, expected) << "round " << round << " (line ends of kind " << int(ends) << "): the files differ from byte "
+                                       << differ << " on, " << testing::PrintToString(expected.substr(differ, 80));
+    }
+}
+
+// A converted configuration, with its backup beside it, whose last byte is
+// a lone CR where the last buffer holds an LF after the bytes it was
+// given, left from the buffer before.  Its lines end otherwise than as
+// they are written, so the run writes it again: a reader that took the
+// stale LF for the CR's would find the file as written, and keep it.
+TEST(Prefilter, TheLastLineEndIsReadFromTheFileAloneNotFromStaleBytesInTheBuffer) {
+    RandomLines lines;
+    const std::string lines_before = random_file(lines, 2 * TEXT_BUFFER_SIZE + TEXT_BUFFER_SIZE / 2, Ends::CrLf);
+    // A conversion can change what the next one does (a dropped line that
+    // ended a continuation): the lines are converted until they convert
+    // to themselves.
+    const std::string COMMENT = "#a comment\r\n";
+    std::string fixed = lines_before + COMMENT;
+    for (std::string again; (again = reference::converted(fixed)) != fixed;) fixed = again;
+    // The last buffer holds the bytes from 2 * TEXT_BUFFER_SIZE on; past
+    // them stand those of the buffer before, one buffer further back.  The
+    // comment, longer, moves the end on until an LF stands there.
+    const size_t comment_end = fixed.rfind(COMMENT) + COMMENT.size() - 2;
+    std::string old_cnf;
+    for (std::string longer;; longer += 'x') {
+        old_cnf = fixed;
+        old_cnf.insert(comment_end, longer);
+        old_cnf.pop_back();
+        ASSERT_EQ(old_cnf.back(), '\r');
+        if (old_cnf[old_cnf.size() - TEXT_BUFFER_SIZE] == '\n') break;
+    }
+    const std::string expected = reference::converted(old_cnf);
+    ASSERT_NE(expected, old_cnf);
+    TempDir dir;
+    write_file(dir / "nethack.cnf", old_cnf);
+    write_file(dir / "net-cnf.bak", "the original");
+    const RunResult r = install_in(dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(dir / "nethack.cnf"), expected);
+    EXPECT_EQ(read_file(dir / "net-cnf.bak"), "the original");
 }
 
 }  // namespace

@@ -54,6 +54,19 @@ TEST(Scan, LineEndsAtEveryLengthAndPlaceUpToTheEndOfReadableMemory) {
     }
 }
 
+TEST(Scan, LineEndMarksOfAWindowAsTheByteLoop) {
+    FencedBytes mem(MARK_WINDOW);
+    uint8_t* p = mem.end() - MARK_WINDOW;
+    std::mt19937 rng(13);
+    for (int round = 0; round < 20000; ++round) {
+        // Line ends, the bytes next to them, and any byte at all.
+        static const uint8_t NEAR[] = {0x0D, 0x0A, 0x1A, 0x0C, 0x0E, 0x0B, 0x1B, 0x2D, 0x2A, 0x3A, 0x8D};
+        for (unsigned i = 0; i < MARK_WINDOW; ++i) p[i] = rng() % 3 ? uint8_t(rng()) : NEAR[rng() % sizeof NEAR];
+        ASSERT_EQ(line_end_marks(p), scan_bytes::line_end_marks(p))
+            << testing::PrintToString(std::string(reinterpret_cast<char*>(p), MARK_WINDOW));
+    }
+}
+
 // ---- Pairs -------------------------------------------------------------------
 
 // Pairs of letters (sought in either case), of a letter and a blank, of a

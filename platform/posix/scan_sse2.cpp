@@ -2,8 +2,9 @@
 // processor has: each block is compared with every byte sought at once,
 // and the hits are taken from the block's mask.  As scan.h allows,
 // normalise reads bytes beyond a line in its storage, copy_spans reads
-// and writes the room after a line, and find_pair reads there;
-// find_line_end reads nothing outside its bytes.
+// and writes the room after a line, find_pair reads there, and
+// line_end_marks reads its whole window; find_line_end reads nothing
+// outside its bytes.
 #include "scan.h"
 
 #include <emmintrin.h>
@@ -118,14 +119,17 @@ unsigned pair_starts(const uint8_t* p, const BytePair* pairs, unsigned n) {
 
 }  // namespace
 
+uint64_t line_end_marks(const uint8_t* p) {
+    static_assert(MARK_WINDOW == 4 * BLOCK, "a window is four blocks");
+    return uint64_t(line_ends(p)) | uint64_t(line_ends(p + BLOCK)) << BLOCK |
+           uint64_t(line_ends(p + 2 * BLOCK)) << 2 * BLOCK | uint64_t(line_ends(p + 3 * BLOCK)) << 3 * BLOCK;
+}
+
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
     const uint8_t* const start = p;
-    // Four blocks a step: nearly every line ends within the first step.
-    for (; end - p >= ptrdiff_t(4 * BLOCK); p += 4 * BLOCK) {
-        uint64_t m = uint64_t(line_ends(p)) | uint64_t(line_ends(p + BLOCK)) << BLOCK |
-                     uint64_t(line_ends(p + 2 * BLOCK)) << 2 * BLOCK | uint64_t(line_ends(p + 3 * BLOCK)) << 3 * BLOCK;
-        if (m != 0) return p + __builtin_ctzll(m);
-    }
+    // A window a step: nearly every line ends within the first step.
+    for (; end - p >= ptrdiff_t(MARK_WINDOW); p += MARK_WINDOW)
+        if (uint64_t m = line_end_marks(p)) return p + __builtin_ctzll(m);
     for (; end - p >= ptrdiff_t(BLOCK); p += BLOCK)
         if (unsigned m = line_ends(p)) return p + __builtin_ctz(m);
     if (p == end || end - start < ptrdiff_t(BLOCK)) return scan_bytes::find_line_end(p, end);
