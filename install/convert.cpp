@@ -162,10 +162,15 @@ void note_line(Conversion& c, const LineView& T, const Line& S, bool copied) {
 
 }  // namespace
 
-bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
-    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
-    NORMALISE(S, T);
+bool DECIDELINE(Conversion& c, const LineView& T, const LineWithRoom& S) {
     const bool copied = DECIDE(c, S);
     note_line(c, T, S, copied);
     return copied;
+}
+
+bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
+    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
+    if (SPEED_PATHS && (c.CONT == CONTG || c.CONT == CONTM)) ends_stand_in(S, T);
+    else NORMALISE(S, T);
+    return DECIDELINE(c, T, S);
 }

@@ -135,7 +135,11 @@ constexpr WordStarts word_starts(bool blank_after) {
 // option flags as they were: what it names goes with it.
 bool DECIDE(Conversion& c, const LineWithRoom& S);
 
-// The same for the line T as read, and what T tells beyond the rules (the
-// rest of c): the pre-filter where the platform builds it in and c is
-// PLAIN, otherwise the normalised copy of T, made in S, and DECIDE.
+// DECIDE on S, the normalised copy of the line T as read or a stand-in for
+// it (prefilter.h), and what T tells beyond the rules: the rest of c.
+bool DECIDELINE(Conversion& c, const LineView& T, const LineWithRoom& S);
+
+// The same for the line T as read alone: the pre-filter where the platform
+// builds it in and c is PLAIN, otherwise DECIDELINE on the normalised copy
+// of T made in S, or on the pre-filter's stand-in for it.
 bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S);

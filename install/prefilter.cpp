@@ -1,7 +1,7 @@
 // The pre-filter of prefilter.h, on the words of the rules (convert.h):
 // the line's first and last bytes that are not blanks, and the places
 // where a word may begin, each looked at up to the next byte that is not
-// a blank.
+// a blank; and the stand-in of those first and last bytes.
 #include "prefilter.h"
 
 #include "convert.h"
@@ -59,4 +59,14 @@ bool may_name_word(const LineView& T) {
 
 bool copied_as_read(const LineView& T) {
     return !ends_in_backslash(T) && !(may_begin_statement(T) && may_name_word(T));
+}
+
+void ends_stand_in(LineWithRoom& S, const LineView& T) {
+    unsigned first = 0, last = T.len;
+    while (first < last && T.ch[first] == ' ') ++first;
+    while (last > first && T.ch[last - 1] == ' ') --last;
+    S.len = 0;
+    if (first == last) return;
+    S.ch[S.len++] = T.ch[first];
+    if (last - 1 > first) S.ch[S.len++] = T.ch[last - 1];
 }

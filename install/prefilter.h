@@ -1,10 +1,12 @@
 // The pre-filter: a look at a line as read that lets most lines of a
 // configuration be copied without their normalised copy and the decision
-// table (convert.h).  It is there only for speed: the DOS build leaves it
-// out (SPEED_PATHS in tuning.h), and the conversion is the same with it
-// and without it.
+// table (convert.h), and a stand-in for the normalised copy where the
+// rules look at its ends alone.  It is there only for speed: the DOS
+// build leaves it out (SPEED_PATHS in tuning.h), and the conversion is
+// the same with it and without it.
 #pragma once
 
+#include "scan.h"
 #include "textline.h"
 
 // True only where the rules, with no statement continued into T, copy T
@@ -31,3 +33,16 @@
 //     be taken.
 // False says nothing: the rules then decide.
 bool copied_as_read(const LineView& T);
+
+// S: a stand-in for the normalised copy of T where a statement other than
+// an option line is continued into T (CONTG, CONTM): the first and the
+// last byte of T that are not blanks (one byte where they are one, none
+// where T holds only blanks).  The rules decide the same on it, and leave
+// the same, as on the normalised copy.  The proof: those bytes are the
+// first and the last byte of the normalised copy, but for the case of a
+// letter.  In these states the decision table takes row 1 where the line
+// is a comment (its first byte is "#"), otherwise row 3 or 4 by the state
+// alone, and then looks only at whether the line is continued (its last
+// byte is a backslash); what a decided line tells beyond the rules is
+// taken from T, and from the normalised copy those two tests alone.
+void ends_stand_in(LineWithRoom& S, const LineView& T);

@@ -1,11 +1,11 @@
 // The pre-filter against the rules it stands in for.  On random lines,
 // built to hit the pairs of letters that begin the rules' words, blanks
 // between and around them, both cases, backslashes and comments, and in
-// every continuation state: the conversion of a line with the pre-filter,
-// as the build has it, equals the decision table on the line's normalised
-// copy, and leaves what the lines tell beyond the rules (a converted file,
-// a statement left open, the symbol lines at the end) as the rules' own
-// path does; and wherever the pre-filter says that a line is copied as read,
+// every continuation state: the conversion of a line with the pre-filter
+// and its stand-in for the normalised copy, as the build has them, equals
+// the rules on the line's normalised copy, and leaves the same flags,
+// continuation and what the lines tell beyond the rules (a converted
+// file, a statement left open, the symbol lines at the end); and wherever the pre-filter says that a line is copied as read,
 // the table, with no continuation, copies it, leaves the option flags and
 // leaves no continuation.  And the installer itself, which converts the
 // lines of its read buffer where they lie, on whole files of such lines
@@ -86,14 +86,20 @@ struct ReadLine {
     LineView view;
 };
 
-// The rules alone, on the normalised copy.
-bool decided(Conversion& c, const LineView& t) {
+// The normalised copy of a line as read.
+const LineWithRoom& normalised(const LineView& t) {
     static LineWithRoom s;
     s.len = t.len;
     __builtin_memcpy(s.ch, t.ch, t.len);
     MASSAGE(s);
-    return DECIDE(c, s);
+    return s;
 }
+
+// The decision table alone, on the normalised copy.
+bool decided(Conversion& c, const LineView& t) { return DECIDE(c, normalised(t)); }
+
+// The rules, on the normalised copy, and what the line tells beyond them.
+bool decided_in_full(Conversion& c, const LineView& t) { return DECIDELINE(c, t, normalised(t)); }
 
 // Any state that lines can leave; PLAIN as the rules keep it.
 Conversion random_state(std::mt19937& rng) {
@@ -123,16 +129,11 @@ TEST(Prefilter, TheConversionOfALineIsTheDecisionTablesInEveryState) {
         const std::string text = lines.line();
         const ReadLine t(text);
         const Conversion before = random_state(lines.rng());
-        Conversion with = before, plain = before;
+        Conversion with = before, rules = before;
         static LineWithRoom s;
         const bool copied = CONVERTLINE(with, t.view, s);
-        // A state that is not PLAIN takes every line to the rules.
-        plain.PLAIN = false;
-        const bool copied_plainly = CONVERTLINE(plain, t.view, s);
-        Conversion rules = before;
-        ASSERT_EQ(copied, copied_plainly) << testing::PrintToString(text) << " in state " << int(before.CONT);
-        ASSERT_EQ(copied, decided(rules, t.view)) << testing::PrintToString(text) << " in state " << int(before.CONT);
-        ASSERT_TRUE(same(with, plain)) << testing::PrintToString(text) << " in state " << int(before.CONT);
+        ASSERT_EQ(copied, decided_in_full(rules, t.view)) << testing::PrintToString(text) << " in state " << int(before.CONT);
+        ASSERT_TRUE(same(with, rules)) << testing::PrintToString(text) << " in state " << int(before.CONT);
     }
 }
 
