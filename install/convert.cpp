@@ -136,8 +136,10 @@ namespace {
 // Which symbol line T is, whole, as the installer appends it; none:
 // SYMBOL_LINE_COUNT.
 uint8_t symbol_line(const LineView& T) {
+    // Unrolled, so that each line's length is a constant.
+#pragma GCC unroll 4
     for (uint8_t k = 0; k < SYMBOL_LINE_COUNT; ++k)
-        if (T.len == SYMBOL_LINES[k].len && __builtin_memcmp(T.ch, SYMBOL_LINES[k].ch, T.len) == 0) return k;
+        if (T.len == SYMBOL_LINES[k].len && __builtin_memcmp(T.ch, SYMBOL_LINES[k].ch, SYMBOL_LINES[k].len) == 0) return k;
     return SYMBOL_LINE_COUNT;
 }
 
@@ -168,9 +170,19 @@ bool DECIDELINE(Conversion& c, const LineView& T, const LineWithRoom& S) {
     return copied;
 }
 
-bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
-    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
+namespace {
+
+// The rules' way, out of line: the pre-filter's look stays in its
+// callers' loops, which most lines leave at once.
+[[gnu::noinline]] bool DECIDE_AS_READ(Conversion& c, const LineView& T, LineWithRoom& S) {
     if (SPEED_PATHS && (c.CONT == CONTG || c.CONT == CONTM)) ends_stand_in(S, T);
     else NORMALISE(S, T);
     return DECIDELINE(c, T, S);
+}
+
+}  // namespace
+
+bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
+    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
+    return DECIDE_AS_READ(c, T, S);
 }
