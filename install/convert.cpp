@@ -173,10 +173,11 @@ bool DECIDELINE(Conversion& c, const LineView& T, const LineWithRoom& S) {
 namespace {
 
 // The rules' way, out of line: the pre-filter's look stays in its
-// callers' loops, which most lines leave at once.
+// callers' loops, which most lines leave at once.  Where the rules look
+// only at the normalised copy's first bytes and its last, the
+// pre-filter's stand-in for it serves.
 [[gnu::noinline]] bool DECIDE_AS_READ(Conversion& c, const LineView& T, LineWithRoom& S) {
-    if (SPEED_PATHS && (c.CONT == CONTG || c.CONT == CONTM)) ends_stand_in(S, T);
-    else NORMALISE(S, T);
+    if (!(SPEED_PATHS && stand_in(c.CONT, S, T))) NORMALISE(S, T);
     return DECIDELINE(c, T, S);
 }
 

@@ -105,11 +105,12 @@ static_assert(all_normalised_from_two_letters(), "every word is normalised and b
 
 // The pairs of bytes that the searches for a word's start look for, each
 // once: every word's first two letters and, with blank_after, every word's
-// first letter followed by a blank.  In a normalised line, which holds no
-// blank, each place where one of the first begins starts a word's two
-// letters.  In a line as read its normalised copy may hold them wherever a
-// word's first letter, in either case, is followed by its second or by a
-// blank, which the copy drops (the pre-filter's search).
+// first letter followed by a blank.  In a line that holds no blank (a
+// normalised one), each place where one of the first begins starts a
+// word's two letters, in either case.  In a line as read its normalised
+// copy may hold them wherever a word's first letter, in either case, is
+// followed by its second or by a blank, which the copy drops (the
+// pre-filter's search).
 struct WordStarts {
     BytePair pair[2 * sizeof words::ALL / sizeof words::ALL[0]];
     unsigned n;

@@ -1,7 +1,8 @@
 // The pre-filter of prefilter.h, on the words of the rules (convert.h):
 // the line's first and last bytes that are not blanks, and the places
 // where a word may begin, each looked at up to the next byte that is not
-// a blank; and the stand-in of those first and last bytes.
+// a blank; and the stand-in of the normalised copy's first bytes and its
+// last.
 #include "prefilter.h"
 
 #include "convert.h"
@@ -10,31 +11,21 @@
 namespace {
 
 // Where the normalised copy of a line as read may hold a word's first two
-// letters.
-constexpr WordStarts WORD_STARTS = word_starts(true);
+// letters: where the line holds a blank, and where it holds none.
+constexpr WordStarts WORD_STARTS = word_starts(true), WORD_STARTS_WITHOUT_BLANKS = word_starts(false);
 
 // The first place in [p, end), a line as read, where one of them may
-// stand.  The line has the room after it that find_pair reads.  Built
-// into this function (flatten), for these pairs as constants.
+// stand.  The line has the room after it that find_byte and find_pair
+// read.  Both searches are built into this function (flatten), for their
+// pairs as constants.
 [[gnu::flatten]] const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end) {
+    if (find_byte(p, end, ' ') == end) return find_pair(p, end, WORD_STARTS_WITHOUT_BLANKS.pair, WORD_STARTS_WITHOUT_BLANKS.n);
     return find_pair(p, end, WORD_STARTS.pair, WORD_STARTS.n);
 }
 
-bool ends_in_backslash(const LineView& T) {
-    unsigned i = T.len;
-    while (i > 0 && T.ch[i - 1] == ' ') --i;
-    return i > 0 && T.ch[i - 1] == '\\';
-}
-
-// Whether the normalised copy may begin with OPTIONS or GRAPHICS=: its
-// first byte is the first byte of T that is not a blank, upper-cased.
-bool may_begin_statement(const LineView& T) {
-    unsigned i = 0;
-    while (i < T.len && T.ch[i] == ' ') ++i;
-    if (i == T.len) return false;
-    const uint8_t lead = upper_case(T.ch[i]);
-    return lead == uint8_t(words::OPTIONS.ch[0]) || lead == uint8_t(words::GRAPHICS_STATEMENT.ch[0]);
-}
+// The first letters of OPTIONS and GRAPHICS=, in either case: with the
+// case bit set, no other byte meets them.
+constexpr uint8_t LEAD_O = uint8_t(words::OPTIONS.ch[0] | CASE_BIT), LEAD_G = uint8_t(words::GRAPHICS_STATEMENT.ch[0] | CASE_BIT);
 
 // Whether a word's first two letters begin in the normalised copy at the
 // byte p: its first letter at p, its second the next byte that is not a
@@ -57,16 +48,53 @@ bool may_name_word(const LineView& T) {
 
 }  // namespace
 
+// The normalised copy's last byte is the last byte of T that is not a
+// blank, and its first byte the first of them, upper-cased.
 bool copied_as_read(const LineView& T) {
-    return !ends_in_backslash(T) && !(may_begin_statement(T) && may_name_word(T));
+    unsigned last = T.len;
+    while (last > 0 && T.ch[last - 1] == ' ') --last;
+    if (last == 0) return true;
+    if (T.ch[last - 1] == '\\') return false;
+    unsigned first = 0;
+    while (T.ch[first] == ' ') ++first;
+    const uint8_t lead = T.ch[first] | CASE_BIT;
+    return (lead != LEAD_O && lead != LEAD_G) || !may_name_word(T);
 }
 
-void ends_stand_in(LineWithRoom& S, const LineView& T) {
+namespace {
+
+// The bytes of T that the stand-in normalises, from the first that is not
+// a blank: enough for STAND_IN_PREFIX and the blanks of nearly any line
+// between, in one pass of normalise's quickest loop.
+constexpr uint8_t STAND_IN_SOURCE = 16;
+static_assert(STAND_IN_SOURCE >= STAND_IN_PREFIX, "the stand-in's source can hold its prefix");
+
+}  // namespace
+
+bool stand_in(Continuation cont, LineWithRoom& S, const LineView& T) {
+    unsigned prefix;
+    if (cont == CONTG || cont == CONTM) prefix = 1;
+    else if (cont == NOCONT) prefix = STAND_IN_PREFIX;
+    else return false;
     unsigned first = 0, last = T.len;
     while (first < last && T.ch[first] == ' ') ++first;
     while (last > first && T.ch[last - 1] == ' ') --last;
-    S.len = 0;
-    if (first == last) return;
-    S.ch[S.len++] = T.ch[first];
-    if (last - 1 > first) S.ch[S.len++] = T.ch[last - 1];
+    const unsigned span = last - first;
+    if (prefix == 1 || span == 0) {
+        S.len = 0;
+        if (span > 0) S.ch[S.len++] = upper_case(T.ch[first]);
+        if (span > 1) S.ch[S.len++] = upper_case(T.ch[last - 1]);
+        return true;
+    }
+    if (upper_case(T.ch[first]) == uint8_t(words::OPTIONS.ch[0])) return false;
+    // copy_spans reads its whole span from T's first byte that is not a
+    // blank: within T's room.
+    S.len = uint8_t(span < STAND_IN_SOURCE ? span : STAND_IN_SOURCE);
+    copy_spans(S.ch, T.ch + first, S.len);
+    normalise(S);
+    if (span <= STAND_IN_SOURCE) return true;
+    if (S.len < prefix) return false;
+    S.len = uint8_t(prefix);
+    S.ch[S.len++] = upper_case(T.ch[last - 1]);
+    return true;
 }

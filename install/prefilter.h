@@ -1,11 +1,12 @@
 // The pre-filter: a look at a line as read that lets most lines of a
 // configuration be copied without their normalised copy and the decision
 // table (convert.h), and a stand-in for the normalised copy where the
-// rules look at its ends alone.  It is there only for speed: the DOS
+// rules look only at its first bytes and its last.  It is there only for speed: the DOS
 // build leaves it out (SPEED_PATHS in tuning.h), and the conversion is
 // the same with it and without it.
 #pragma once
 
+#include "convert.h"
 #include "scan.h"
 #include "textline.h"
 
@@ -34,15 +35,29 @@
 // False says nothing: the rules then decide.
 bool copied_as_read(const LineView& T);
 
-// S: a stand-in for the normalised copy of T where a statement other than
-// an option line is continued into T (CONTG, CONTM): the first and the
-// last byte of T that are not blanks (one byte where they are one, none
-// where T holds only blanks).  The rules decide the same on it, and leave
-// the same, as on the normalised copy.  The proof: those bytes are the
-// first and the last byte of the normalised copy, but for the case of a
-// letter.  In these states the decision table takes row 1 where the line
-// is a comment (its first byte is "#"), otherwise row 3 or 4 by the state
-// alone, and then looks only at whether the line is continued (its last
-// byte is a backslash); what a decided line tells beyond the rules is
-// taken from T, and from the normalised copy those two tests alone.
-void ends_stand_in(LineWithRoom& S, const LineView& T);
+// How many of the first bytes of a line's normalised copy the rules look
+// at outside row 2: the first (a comment), and the words that begin an
+// option line and a GRAPHICS statement.
+constexpr uint8_t STAND_IN_PREFIX =
+    words::OPTIONS.len > words::GRAPHICS_STATEMENT.len ? words::OPTIONS.len : words::GRAPHICS_STATEMENT.len;
+
+// A stand-in for the normalised copy N of T, made in S from the first
+// bytes of T alone, where in the state cont the rules look at no more of
+// N than its first bytes and its last: then true.  False where they may
+// need all of N, or where those first bytes of T hold too few of N's.
+// The rules look at all of N only in row 2, whose condition is that cont
+// is CONTO, or that it is NOCONT and N begins with OPTIONS:
+//   - Where cont is CONTG or CONTM, the decision table takes row 1 where N
+//     is a comment (its first byte is "#"), otherwise row 3 or 4 by the
+//     state alone, and looks no further than whether N is continued (its
+//     last byte is a backslash).  The stand-in holds N's first byte, at
+//     least, and its last.
+//   - Where cont is NOCONT and N's first byte is no O, row 2 is not taken,
+//     and rows 1, 3 and 4 look at N's first STAND_IN_PREFIX bytes at most,
+//     and at its last.  The stand-in holds those first bytes (all of N,
+//     where it is no longer), then its last byte.
+// N's first bytes are the normalised copy of the bytes of T from its
+// first byte that is not a blank, and its last byte is the last of them,
+// upper-cased.  What a decided line tells beyond the rules takes from N
+// only whether it is a comment and whether it is continued.
+bool stand_in(Continuation cont, LineWithRoom& S, const LineView& T);

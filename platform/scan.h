@@ -32,7 +32,12 @@ constexpr unsigned COPY_SPAN = 64;
 // line, so a copy takes no decision on its length.
 void copy_spans(uint8_t* to, const uint8_t* from, unsigned len);
 
-// A line with the room after it that copy_spans and find_pair take.
+// The first position in [p, end) that holds the byte b, or end.  Like
+// find_pair (below), it may read up to COPY_SPAN bytes after end.
+const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b);
+
+// A line with the room after it that copy_spans, find_byte and find_pair
+// take.
 struct LineWithRoom : Line {
     uint8_t room[COPY_SPAN];
 };

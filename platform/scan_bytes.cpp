@@ -12,6 +12,8 @@ void copy_spans(uint8_t* to, const uint8_t* from, unsigned len) { __builtin_memc
 
 void normalise(Line& s) { scan_bytes::normalise(s, 0, 0); }
 
+const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return scan_bytes::find_byte(p, end, b); }
+
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
     return scan_bytes::find_pair(p, end, pairs, n);
 }

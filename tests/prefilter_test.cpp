@@ -51,17 +51,23 @@ public:
     std::mt19937& rng() { return rng_; }
 
 private:
-    // A word of the rules, whole, cut short or with blanks in it; a pair of
-    // its letters; an anchor; a blank; or other bytes.
+    // A word of the rules, whole, cut short, with blanks in it or with
+    // blanks after each of its letters; a pair of its letters; an anchor;
+    // a blank; or other bytes.
     std::string piece() {
         static const char* const OTHERS[] = {",", "!", ",!", "=", ":", " ", "  ", "#", "\\", "time", "x", "\t", "\xe9", "I", "r"};
         const Word w = rng_() % 7 == 0 ? words::OPTIONS : words::ALL[rng_() % (sizeof words::ALL / sizeof words::ALL[0])];
         std::string text = text_of(w);
-        switch (rng_() % 6) {
+        switch (rng_() % 7) {
         case 0: return in_any_case(text);
         case 1: return in_any_case(text.substr(0, 1 + rng_() % text.size()));
         case 2: return in_any_case(text.insert(1 + rng_() % (text.size() - 1), std::string(1 + rng_() % 2, ' ')));
         case 3: return in_any_case(text.substr(0, 2));
+        case 4: {
+            std::string spaced;
+            for (char c : text) spaced += std::string(1, c) + std::string(1 + rng_() % 2, ' ');
+            return in_any_case(spaced);
+        }
         default: return OTHERS[rng_() % (sizeof OTHERS / sizeof OTHERS[0])];
         }
     }

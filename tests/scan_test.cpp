@@ -1,7 +1,7 @@
 // The byte loops of the platform as the build links them (the vector ones
 // on x86-64) against the same loops one byte at a time, on every length
-// and offset: line ends and pairs in bytes that end right before an
-// unreadable page (or its room before it, where the loop may read it),
+// and offset: line ends, blanks and pairs in bytes that end right before
+// an unreadable page (or its room before it, where the loop may read it),
 // normalising over stale bytes that must stay, and copies in spans.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -87,8 +87,8 @@ uint8_t pair_byte(std::mt19937& rng) {
     }
 }
 
-TEST(Scan, PairsAtEveryLengthAndStartUpToTheEndOfTheRoom) {
-    // The search may read the room after the bytes, but no further.
+TEST(Scan, PairsAndBlanksAtEveryLengthAndStartUpToTheEndOfTheRoom) {
+    // The searches may read the room after the bytes, but no further.
     FencedBytes mem(512);
     std::mt19937 rng(5);
     for (unsigned len = 0; len <= 300; ++len) {
@@ -104,6 +104,10 @@ TEST(Scan, PairsAtEveryLengthAndStartUpToTheEndOfTheRoom) {
                 ASSERT_EQ(find_pair(p + from, p + len, PAIRS, n), scan_bytes::find_pair(p + from, p + len, PAIRS, n))
                     << "length " << len << ", from " << from << ", pairs " << n << ": "
                     << testing::PrintToString(std::string(reinterpret_cast<char*>(p), len));
+            // And the first blank: the bytes hold blanks, and 00h, which
+            // differs from one in the case bit alone.
+            ASSERT_EQ(find_byte(p + from, p + len, ' '), scan_bytes::find_byte(p + from, p + len, ' '))
+                << "length " << len << ", from " << from;
         }
     }
 }

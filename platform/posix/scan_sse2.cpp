@@ -2,8 +2,8 @@
 // processor has: each block is compared with every byte sought at once,
 // and the hits are taken from the block's mask.  As scan.h allows,
 // normalise reads bytes beyond a line in its storage, copy_spans reads
-// and writes the room after a line, find_pair reads there, and
-// line_end_marks reads its whole window; find_line_end reads nothing
+// and writes the room after a line, find_byte and find_pair read there,
+// and line_end_marks reads its whole window; find_line_end reads nothing
 // outside its bytes.
 #include "scan.h"
 
@@ -195,6 +195,16 @@ void normalise(Line& s) {
     __m128i packed = pack(upper_case(v, inside), dropped), there = load(s.ch + kept), mine = first_bytes(int(stays));
     store(s.ch + kept, _mm_or_si128(_mm_and_si128(mine, packed), _mm_andnot_si128(mine, there)));
     s.len = uint8_t(kept + stays);
+}
+
+const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) {
+    static_assert(COPY_SPAN >= BLOCK, "a block from the last byte ends in the room");
+    for (; p < end; p += BLOCK)
+        if (unsigned m = marks(eq(load(p), b))) {
+            const uint8_t* at = p + __builtin_ctz(m);
+            return at < end ? at : end;
+        }
+    return end;
 }
 
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
