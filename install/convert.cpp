@@ -12,8 +12,9 @@ namespace {
 
 // ---- Looking at the normalised line ------------------------------------------
 
+// The first byte alone tells most places from the word.
 bool matches_at(const Line& S, unsigned at, Word w) {
-    return at + w.len <= S.len && __builtin_memcmp(S.ch + at, w.ch, w.len) == 0;
+    return at + w.len <= S.len && S.ch[at] == uint8_t(w.ch[0]) && __builtin_memcmp(S.ch + at, w.ch, w.len) == 0;
 }
 
 bool begins_with(const Line& S, Word w) { return matches_at(S, 0, w); }
@@ -25,12 +26,12 @@ const Word OPTIONS_IS = word("OPTIONS=");
 // first two letters.
 constexpr WordStarts WORD_STARTS = word_starts(false);
 
-// The next place in S, from from on, where a word begins (its first two
-// letters stand there); S.len where none does.  The search is built into
-// this function (flatten), where its pairs are constants that the
-// compiler sees: the pre-filter's search on other pairs is another copy.
-[[gnu::flatten]] unsigned next_word_start(const Line& S, unsigned from) {
-    return unsigned(find_pair(S.ch + from, S.ch + S.len, WORD_STARTS.pair, WORD_STARTS.n) - S.ch);
+// The places in the window of S from base where a word begins (its first
+// two letters stand there): bit i for S.ch[base + i].  The search is built
+// into this function (flatten), where its pairs are constants that the
+// compiler sees.
+[[gnu::flatten]] uint32_t word_starts_at(const Line& S, unsigned base) {
+    return pair_marks(S.ch + base, S.ch + S.len, WORD_STARTS.pair, WORD_STARTS.n);
 }
 
 // ---- The tests of the decision table -------------------------------------------
@@ -83,12 +84,14 @@ bool symbol_word_at(const Line& S, unsigned at) {
 // several lines the last line that names the option decides.
 bool SCANOPTIONS(Conversion& c, const Line& S) {
     Named ibm = {}, rawio = {}, bios = {};
-    for (unsigned at = next_word_start(S, 0); at < S.len; at = next_word_start(S, at + 1)) {
-        if (symbol_word_at(S, at)) return true;
-        note(S, at, words::IBMGRAPHICS, ibm);
-        note(S, at, words::RAWIO, rawio);
-        note(S, at, words::BIOS, bios);
-    }
+    for (unsigned base = 0; base < S.len; base += PAIR_WINDOW)
+        for (uint32_t m = word_starts_at(S, base); m != 0; m &= m - 1) {
+            const unsigned at = base + unsigned(__builtin_ctz(m));
+            if (symbol_word_at(S, at)) return true;
+            note(S, at, words::IBMGRAPHICS, ibm);
+            note(S, at, words::RAWIO, rawio);
+            note(S, at, words::BIOS, bios);
+        }
     if (ibm.set) c.IBM = true;
     if (rawio.set) c.RAWIO = true;
     if (bios.set) c.BIOS = true;

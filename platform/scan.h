@@ -59,3 +59,10 @@ struct BytePair {
 // Fastest where the pairs are constants that the compiler sees, from a
 // caller that is the only one.
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n);
+
+// All the places in a window of bytes from p where one of the pairs
+// begins with both of its bytes inside [p, end), as find_pair finds the
+// first: bit i for p[i], at most PAIR_WINDOW bits.  For a caller that
+// wants every place.  It reads as find_pair does.
+constexpr unsigned PAIR_WINDOW = 32;
+uint32_t pair_marks(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n);

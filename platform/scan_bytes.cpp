@@ -17,3 +17,7 @@ const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { retu
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
     return scan_bytes::find_pair(p, end, pairs, n);
 }
+
+uint32_t pair_marks(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    return scan_bytes::pair_marks(p, end, pairs, n);
+}

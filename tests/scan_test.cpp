@@ -104,6 +104,15 @@ TEST(Scan, PairsAndBlanksAtEveryLengthAndStartUpToTheEndOfTheRoom) {
                 ASSERT_EQ(find_pair(p + from, p + len, PAIRS, n), scan_bytes::find_pair(p + from, p + len, PAIRS, n))
                     << "length " << len << ", from " << from << ", pairs " << n << ": "
                     << testing::PrintToString(std::string(reinterpret_cast<char*>(p), len));
+            // Every place in the window from p + from, where the first is
+            // find_pair's.
+            for (unsigned n : {1u, NPAIRS}) {
+                const uint32_t m = scan_bytes::pair_marks(p + from, p + len, PAIRS, n);
+                ASSERT_EQ(pair_marks(p + from, p + len, PAIRS, n), m) << "length " << len << ", from " << from << ", pairs " << n;
+                const uint8_t* first = scan_bytes::find_pair(p + from, p + len, PAIRS, n);
+                ASSERT_EQ(m == 0 ? p + len : p + from + __builtin_ctz(m), first - p - from < ptrdiff_t(PAIR_WINDOW) ? first : p + len)
+                    << "length " << len << ", from " << from << ", pairs " << n;
+            }
             // And the first blank: the bytes hold blanks, and 00h, which
             // differs from one in the case bit alone.
             ASSERT_EQ(find_byte(p + from, p + len, ' '), scan_bytes::find_byte(p + from, p + len, ' '))

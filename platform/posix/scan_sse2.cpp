@@ -221,3 +221,13 @@ const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* p
         if (m != 0) return p + __builtin_ctz(m);
     }
 }
+
+uint32_t pair_marks(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    static_assert(PAIR_WINDOW == 2 * BLOCK, "a window is two blocks");
+    // The places before end - 1, and no more than a window of them.
+    const ptrdiff_t places = end - p - 1;
+    if (places <= 0) return 0;
+    uint32_t m = pair_starts(p, pairs, n);
+    if (places > ptrdiff_t(BLOCK)) m |= uint32_t(pair_starts(p + BLOCK, pairs, n)) << BLOCK;
+    return places >= ptrdiff_t(PAIR_WINDOW) ? m : m & ((uint32_t(1) << places) - 1);
+}
