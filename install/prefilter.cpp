@@ -76,8 +76,8 @@ bool stand_in(Continuation cont, LineWithRoom& S, const LineView& T) {
     if (cont == CONTG || cont == CONTM) prefix = 1;
     else if (cont == NOCONT) prefix = STAND_IN_PREFIX;
     else return false;
-    unsigned first = 0, last = T.len;
-    while (first < last && T.ch[first] == ' ') ++first;
+    const unsigned first = unsigned(skip_byte(T.ch, T.ch + T.len, ' ') - T.ch);
+    unsigned last = T.len;
     while (last > first && T.ch[last - 1] == ' ') --last;
     const unsigned span = last - first;
     if (prefix == 1 || span == 0) {

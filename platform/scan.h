@@ -32,12 +32,13 @@ constexpr unsigned COPY_SPAN = 64;
 // line, so a copy takes no decision on its length.
 void copy_spans(uint8_t* to, const uint8_t* from, unsigned len);
 
-// The first position in [p, end) that holds the byte b, or end.  Like
-// find_pair (below), it may read up to COPY_SPAN bytes after end.
+// The first position in [p, end) that holds the byte b, or end; and the
+// first that holds another byte.  Like find_pair (below), they may read up
+// to COPY_SPAN bytes after end.
 const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b);
+const uint8_t* skip_byte(const uint8_t* p, const uint8_t* end, uint8_t b);
 
-// A line with the room after it that copy_spans, find_byte and find_pair
-// take.
+// A line with the room after it that copy_spans and the searches take.
 struct LineWithRoom : Line {
     uint8_t room[COPY_SPAN];
 };

@@ -14,6 +14,8 @@ void normalise(Line& s) { scan_bytes::normalise(s, 0, 0); }
 
 const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return scan_bytes::find_byte(p, end, b); }
 
+const uint8_t* skip_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return scan_bytes::skip_byte(p, end, b); }
+
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
     return scan_bytes::find_pair(p, end, pairs, n);
 }

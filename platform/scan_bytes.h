@@ -41,6 +41,11 @@ inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b)
     return p;
 }
 
+inline const uint8_t* skip_byte(const uint8_t* p, const uint8_t* end, uint8_t b) {
+    while (p < end && *p == b) ++p;
+    return p;
+}
+
 // The byte b as find_pair matches it against want: a letter in either
 // case, any other byte only itself.
 inline bool matches(uint8_t b, uint8_t want) { return upper_case(b) == upper_case(want); }

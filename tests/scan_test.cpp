@@ -117,6 +117,11 @@ TEST(Scan, PairsAndBlanksAtEveryLengthAndStartUpToTheEndOfTheRoom) {
             // differs from one in the case bit alone.
             ASSERT_EQ(find_byte(p + from, p + len, ' '), scan_bytes::find_byte(p + from, p + len, ' '))
                 << "length " << len << ", from " << from;
+            // And the first other byte, past a run of blanks now and then.
+            if (round % 3 == 1)
+                for (unsigned i = from; i < len && i < from + rng() % 40; ++i) p[i] = ' ';
+            ASSERT_EQ(skip_byte(p + from, p + len, ' '), scan_bytes::skip_byte(p + from, p + len, ' '))
+                << "length " << len << ", from " << from;
         }
     }
 }

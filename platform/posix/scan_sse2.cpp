@@ -2,8 +2,8 @@
 // processor has: each block is compared with every byte sought at once,
 // and the hits are taken from the block's mask.  As scan.h allows,
 // normalise reads bytes beyond a line in its storage, copy_spans reads
-// and writes the room after a line, find_byte and find_pair read there,
-// and line_end_marks reads its whole window; find_line_end reads nothing
+// and writes the room after a line, the searches of bytes and pairs read
+// there, and line_end_marks reads its whole window; find_line_end reads nothing
 // outside its bytes.
 #include "scan.h"
 
@@ -197,15 +197,28 @@ void normalise(Line& s) {
     s.len = uint8_t(kept + stays);
 }
 
-const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) {
+namespace {
+
+// The first position in [p, end) whose byte is b, or is not, by the marks
+// that differ from other: none for the one, all for the other.
+template <unsigned OTHER>
+const uint8_t* find_mark(const uint8_t* p, const uint8_t* end, uint8_t b) {
     static_assert(COPY_SPAN >= BLOCK, "a block from the last byte ends in the room");
     for (; p < end; p += BLOCK)
-        if (unsigned m = marks(eq(load(p), b))) {
+        if (unsigned m = marks(eq(load(p), b)) ^ OTHER) {
             const uint8_t* at = p + __builtin_ctz(m);
             return at < end ? at : end;
         }
     return end;
 }
+
+constexpr unsigned ALL_OF_A_BLOCK = (1u << BLOCK) - 1;
+
+}  // namespace
+
+const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return find_mark<0>(p, end, b); }
+
+const uint8_t* skip_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return find_mark<ALL_OF_A_BLOCK>(p, end, b); }
 
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
     static_assert(COPY_SPAN >= BLOCK + 1, "a block and the byte after it fit in the room");
