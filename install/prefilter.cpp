@@ -39,9 +39,53 @@ bool begins_word(const uint8_t* p, const uint8_t* end) {
     return false;
 }
 
+// What an option line begins with, as nearly every one is written.
+constexpr Word OPTIONS_IS = word("OPTIONS=");
+
+// Whether no word's first two letters stand in the word w, nor begin at
+// its last byte: a line that begins with w, as read with no blank in it,
+// holds no word's start before the byte after w.
+constexpr bool begins_no_word(Word w) {
+    for (uint8_t i = 0; i < w.len; ++i)
+        for (Word v : words::ALL)
+            if (w.ch[i] == v.ch[0] && (i + 1 == w.len || w.ch[i + 1] == v.ch[1])) return false;
+    return true;
+}
+static_assert(begins_no_word(OPTIONS_IS), "a word may begin within OPTIONS=");
+
+// OPTIONS= in lower case, and the case bit of each of its letters, in
+// the order of the bytes: eight of them, one word of the processor.
+struct Head {
+    uint8_t lower[8], fold[8];
+};
+constexpr Head options_head() {
+    Head h = {};
+    for (uint8_t i = 0; i < OPTIONS_IS.len; ++i) {
+        const bool letter = uint8_t(OPTIONS_IS.ch[i] - 'A') < 26;
+        h.fold[i] = letter ? CASE_BIT : 0;
+        h.lower[i] = uint8_t(OPTIONS_IS.ch[i] | h.fold[i]);
+    }
+    return h;
+}
+constexpr Head OPTIONS_HEAD = options_head();
+static_assert(OPTIONS_IS.len == sizeof OPTIONS_HEAD.lower, "OPTIONS= is one word of eight bytes");
+
+// Whether T begins with OPTIONS=, in either case: its first eight bytes,
+// their letters' case bit set, are OPTIONS= in lower case.  They are read
+// even from a shorter line, in its room.
+bool begins_with_options_is(const LineView& T) {
+    uint64_t head, fold, lower;
+    __builtin_memcpy(&head, T.ch, sizeof head);
+    __builtin_memcpy(&fold, OPTIONS_HEAD.fold, sizeof fold);
+    __builtin_memcpy(&lower, OPTIONS_HEAD.lower, sizeof lower);
+    return T.len >= OPTIONS_IS.len && (head | fold) == lower;
+}
+
+// The search passes over a leading OPTIONS=, which begins no word.
 bool may_name_word(const LineView& T) {
     const uint8_t* const end = T.ch + T.len;
-    for (const uint8_t* p = T.ch; (p = find_word_start(p, end)) != end; ++p)
+    const uint8_t* p = T.ch + (begins_with_options_is(T) ? OPTIONS_IS.len : 0);
+    for (; (p = find_word_start(p, end)) != end; ++p)
         if (begins_word(p, end)) return true;
     return false;
 }

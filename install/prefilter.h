@@ -27,8 +27,9 @@
 //     GRAPHICS=) begins with two letters, and a pair of letters in S is
 //     two bytes of T, the same letters in either case, with nothing but
 //     blanks between them.  The pre-filter looks at every such place in
-//     T (find_word_start, then the next byte that is not a blank); where
-//     it finds none, S holds no word of the list.  Then the option scan
+//     T (find_word_start, then the next byte that is not a blank), but in
+//     a leading OPTIONS= with no blank, where none is; where it finds
+//     none, S holds no word of the list.  Then the option scan
 //     finds no option and S is no symbol option, so row 2 copies T and
 //     leaves the flags; and S is no GRAPHICS statement, so row 3 cannot
 //     be taken.
