@@ -121,6 +121,7 @@ bool stand_in(Continuation cont, LineWithRoom& S, const LineView& T) {
     else if (cont == NOCONT) prefix = STAND_IN_PREFIX;
     else return false;
     const unsigned first = unsigned(skip_byte(T.ch, T.ch + T.len, ' ') - T.ch);
+    if (prefix > 1 && first < T.len && upper_case(T.ch[first]) == uint8_t(words::OPTIONS.ch[0])) return false;
     unsigned last = T.len;
     while (last > first && T.ch[last - 1] == ' ') --last;
     const unsigned span = last - first;
@@ -130,7 +131,6 @@ bool stand_in(Continuation cont, LineWithRoom& S, const LineView& T) {
         if (span > 1) S.ch[S.len++] = upper_case(T.ch[last - 1]);
         return true;
     }
-    if (upper_case(T.ch[first]) == uint8_t(words::OPTIONS.ch[0])) return false;
     // copy_spans reads its whole span from T's first byte that is not a
     // blank: within T's room.
     S.len = uint8_t(span < STAND_IN_SOURCE ? span : STAND_IN_SOURCE);
