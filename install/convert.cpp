@@ -19,9 +19,6 @@ bool matches_at(const Line& S, unsigned at, Word w) {
 
 bool begins_with(const Line& S, Word w) { return matches_at(S, 0, w); }
 
-// What stands before an option's name: a comma, or this.
-const Word OPTIONS_IS = word("OPTIONS=");
-
 // The pairs where a word begins in a normalised line: the words' own
 // first two letters.
 constexpr WordStarts WORD_STARTS = word_starts(false);
@@ -59,7 +56,8 @@ struct Named {
 
 // Whether "," or "OPTIONS=" ends right before at.
 bool anchored(const Line& S, unsigned at) {
-    return (at >= 1 && S.ch[at - 1] == ',') || (at >= OPTIONS_IS.len && matches_at(S, at - OPTIONS_IS.len, OPTIONS_IS));
+    return (at >= 1 && S.ch[at - 1] == ',') ||
+           (at >= words::OPTIONS_IS.len && matches_at(S, at - words::OPTIONS_IS.len, words::OPTIONS_IS));
 }
 
 // What the option's name at at, if it stands there, tells of it.

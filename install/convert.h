@@ -81,6 +81,9 @@ constexpr Word MONSTERS = word("MONSTERS");
 constexpr Word OBJECTS = word("OBJECTS");
 // What a GRAPHICS statement begins with.
 constexpr Word GRAPHICS_STATEMENT = word("GRAPHICS=");
+// What stands before an option's name, where a comma does not, and what
+// nearly every option line begins with.
+constexpr Word OPTIONS_IS = word("OPTIONS=");
 
 // Every word but OPTIONS, which is only ever looked for at a line's start.
 // The rules look for no other words, and the pre-filter takes its pairs

@@ -39,8 +39,7 @@ bool begins_word(const uint8_t* p, const uint8_t* end) {
     return false;
 }
 
-// What an option line begins with, as nearly every one is written.
-constexpr Word OPTIONS_IS = word("OPTIONS=");
+using words::OPTIONS_IS;
 
 // Whether no word's first two letters stand in the word w, nor begin at
 // its last byte: a line that begins with w, as read with no blank in it,
@@ -54,7 +53,7 @@ constexpr bool begins_no_word(Word w) {
 static_assert(begins_no_word(OPTIONS_IS), "a word may begin within OPTIONS=");
 
 // OPTIONS= in lower case, and the case bit of each of its letters, in
-// the order of the bytes: eight of them, one word of the processor.
+// the order of the bytes: eight of them, compared as one 64-bit number.
 struct Head {
     uint8_t lower[8], fold[8];
 };

@@ -1,9 +1,9 @@
 // The pre-filter: a look at a line as read that lets most lines of a
 // configuration be copied without their normalised copy and the decision
 // table (convert.h), and a stand-in for the normalised copy where the
-// rules look only at its first bytes and its last.  It is there only for speed: the DOS
-// build leaves it out (SPEED_PATHS in tuning.h), and the conversion is
-// the same with it and without it.
+// rules look only at its first bytes and its last.  It is there only for
+// speed: the DOS build leaves it out (SPEED_PATHS in tuning.h), and the
+// conversion is the same with it and without it.
 #pragma once
 
 #include "convert.h"
@@ -51,8 +51,8 @@ constexpr uint8_t STAND_IN_PREFIX =
 //   - Where cont is CONTG or CONTM, the decision table takes row 1 where N
 //     is a comment (its first byte is "#"), otherwise row 3 or 4 by the
 //     state alone, and looks no further than whether N is continued (its
-//     last byte is a backslash).  The stand-in holds N's first byte, at
-//     least, and its last.
+//     last byte is a backslash).  The stand-in holds N's first byte and
+//     its last.
 //   - Where cont is NOCONT and N's first byte is no O, row 2 is not taken,
 //     and rows 1, 3 and 4 look at N's first STAND_IN_PREFIX bytes at most,
 //     and at its last.  The stand-in holds those first bytes (all of N,
