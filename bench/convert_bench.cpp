@@ -13,6 +13,9 @@
 //   convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]
 //   convert_bench --config BYTES FILE   writes such a configuration of at
 //                                       least BYTES (bench/callgrind.sh)
+//   convert_bench --cut BYTES FILE      writes its first lines, as many
+//                                       whole ones as BYTES hold
+//                                       (bench/dos_bench.sh)
 #include <sys/statfs.h>
 
 #include <cstdio>
@@ -200,9 +203,17 @@ int main(int argc, char** argv) {
         put(argv[3], make_config(std::stoul(argv[2])));
         return 0;
     }
+    if (argc == 4 && std::string(argv[1]) == "--cut") {
+        const size_t bytes = std::stoul(argv[2]);
+        std::string s = make_config(bytes);
+        s.resize(s.rfind("\r\n", bytes - 2) + 2);
+        put(argv[3], s);
+        return 0;
+    }
     if (argc < 2) {
         fprintf(stderr, "usage: convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]\n"
-                        "       convert_bench --config BYTES FILE\n");
+                        "       convert_bench --config BYTES FILE\n"
+                        "       convert_bench --cut BYTES FILE\n");
         return 2;
     }
     const std::string install = fs::absolute(argv[1]);

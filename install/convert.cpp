@@ -1,8 +1,6 @@
 // The converter's rules of convert.h: the tests on the normalised line,
-// the option scan, and the decision table that takes them row by row;
-// and the search for the places where a word may begin, which the
-// pre-filter (prefilter.cpp) shares.  The files are UPDATECNF's
-// (install.cpp).
+// the option scan, and the decision table that takes them row by row.
+// The files are UPDATECNF's (install.cpp).
 #include "convert.h"
 
 #include "install.h"
@@ -12,57 +10,25 @@
 
 namespace {
 
-// ---- Where a word may begin --------------------------------------------------
-
-constexpr unsigned NWORDS = sizeof words::ALL / sizeof words::ALL[0];
-
-// The pairs that find_word_start looks for, each once: every word's
-// first two letters, and every word's first letter followed by a blank.
-struct WordStarts {
-    BytePair pair[2 * NWORDS];
-    unsigned n;
-};
-
-constexpr void add(WordStarts& s, BytePair b) {
-    for (unsigned k = 0; k < s.n; ++k)
-        if (s.pair[k].first == b.first && s.pair[k].second == b.second) return;
-    s.pair[s.n++] = b;
-}
-
-constexpr WordStarts word_starts() {
-    WordStarts s = {};
-    for (Word w : words::ALL) add(s, {uint8_t(w.ch[0]), uint8_t(w.ch[1])});
-    for (Word w : words::ALL) add(s, {uint8_t(w.ch[0]), ' '});
-    return s;
-}
-
-constexpr WordStarts WORD_STARTS = word_starts();
-
-}  // namespace
-
-// One search, with one table of constants, for the pre-filter and the
-// rules alike: the compiler builds it for those constants.
-const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end) {
-    return find_pair(p, end, WORD_STARTS.pair, WORD_STARTS.n);
-}
-
-namespace {
-
 // ---- Looking at the normalised line ------------------------------------------
 
+// The first byte alone tells most places from the word.
 bool matches_at(const Line& S, unsigned at, Word w) {
-    return at + w.len <= S.len && __builtin_memcmp(S.ch + at, w.ch, w.len) == 0;
+    return at + w.len <= S.len && S.ch[at] == uint8_t(w.ch[0]) && __builtin_memcmp(S.ch + at, w.ch, w.len) == 0;
 }
 
 bool begins_with(const Line& S, Word w) { return matches_at(S, 0, w); }
 
-// What stands before an option's name: a comma, or this.
-const Word OPTIONS_IS = word("OPTIONS=");
+// The pairs where a word begins in a normalised line: the words' own
+// first two letters.
+constexpr WordStarts WORD_STARTS = word_starts(false);
 
-// The next place in S, from from on, where a word begins (its first two
-// letters stand there); S.len where none does.
-unsigned next_word_start(const Line& S, unsigned from) {
-    return unsigned(find_word_start(S.ch + from, S.ch + S.len) - S.ch);
+// The places in the window of S from base where a word begins (its first
+// two letters stand there): bit i for S.ch[base + i].  The search is built
+// into this function (flatten), where its pairs are constants that the
+// compiler sees.
+[[gnu::flatten]] uint32_t word_starts_at(const Line& S, unsigned base) {
+    return pair_marks(S.ch + base, S.ch + S.len, WORD_STARTS.pair, WORD_STARTS.n);
 }
 
 // ---- The tests of the decision table -------------------------------------------
@@ -74,16 +40,6 @@ bool is_comment(const Line& S) { return S.len > 0 && S.ch[0] == '#'; }
 bool is_options_start(const Line& S) { return begins_with(S, words::OPTIONS); }
 
 bool is_graphics_start(const Line& S) { return begins_with(S, words::GRAPHICS_STATEMENT); }
-
-// "GRAPHICS:" (the colon counts only after GRAPHICS), "MONSTERS" or
-// "OBJECTS", anywhere.
-bool is_symbol_option(const Line& S) {
-    for (unsigned at = next_word_start(S, 0); at < S.len; at = next_word_start(S, at + 1))
-        if (matches_at(S, at, words::GRAPHICS_COLON) || matches_at(S, at, words::MONSTERS) ||
-            matches_at(S, at, words::OBJECTS))
-            return true;
-    return false;
-}
 
 // Blanks after the backslash do not matter, since S holds none; any other
 // byte after it does.
@@ -100,7 +56,8 @@ struct Named {
 
 // Whether "," or "OPTIONS=" ends right before at.
 bool anchored(const Line& S, unsigned at) {
-    return (at >= 1 && S.ch[at - 1] == ',') || (at >= OPTIONS_IS.len && matches_at(S, at - OPTIONS_IS.len, OPTIONS_IS));
+    return (at >= 1 && S.ch[at - 1] == ',') ||
+           (at >= words::OPTIONS_IS.len && matches_at(S, at - words::OPTIONS_IS.len, words::OPTIONS_IS));
 }
 
 // What the option's name at at, if it stands there, tells of it.
@@ -110,23 +67,36 @@ void note(const Line& S, unsigned at, Word name, Named& n) {
     n.negated |= at >= 1 && S.ch[at - 1] == '!' && anchored(S, at - 1);
 }
 
-// The six tests, in this order: within one line a negation beats a
-// setting; over several lines the last line that names the option
-// decides.  One pass over the places where a word begins tells how S
-// names each option.
-void SCANOPTIONS(Conversion& c, const Line& S) {
+// "GRAPHICS:" (the colon counts only after GRAPHICS), "MONSTERS" or
+// "OBJECTS", at at.
+bool symbol_word_at(const Line& S, unsigned at) {
+    return matches_at(S, at, words::GRAPHICS_COLON) || matches_at(S, at, words::MONSTERS) ||
+           matches_at(S, at, words::OBJECTS);
+}
+
+// The option line S: one pass over the places where a word begins tells
+// whether S holds a symbol option, anywhere, and how it names each option.
+// A line that holds one is dropped, and with it what it names: then the
+// flags stay as they were, and the answer is true.  Otherwise the six
+// tests, in this order: within one line a negation beats a setting; over
+// several lines the last line that names the option decides.
+bool SCANOPTIONS(Conversion& c, const Line& S) {
     Named ibm = {}, rawio = {}, bios = {};
-    for (unsigned at = next_word_start(S, 0); at < S.len; at = next_word_start(S, at + 1)) {
-        note(S, at, words::IBMGRAPHICS, ibm);
-        note(S, at, words::RAWIO, rawio);
-        note(S, at, words::BIOS, bios);
-    }
+    for (unsigned base = 0; base < S.len; base += PAIR_WINDOW)
+        for (uint32_t m = word_starts_at(S, base); m != 0; m &= m - 1) {
+            const unsigned at = base + unsigned(__builtin_ctz(m));
+            if (symbol_word_at(S, at)) return true;
+            note(S, at, words::IBMGRAPHICS, ibm);
+            note(S, at, words::RAWIO, rawio);
+            note(S, at, words::BIOS, bios);
+        }
     if (ibm.set) c.IBM = true;
     if (rawio.set) c.RAWIO = true;
     if (bios.set) c.BIOS = true;
     if (c.IBM && ibm.negated) c.IBM = false;
     if (c.RAWIO && rawio.negated) c.RAWIO = false;
     if (c.BIOS && bios.negated) c.BIOS = false;
+    return false;
 }
 
 // S: the normalised copy of T.
@@ -148,8 +118,7 @@ bool DECIDE(Conversion& c, const LineWithRoom& S) {
     // its options; one that holds a symbol option is dropped, and with it
     // what its scan would set or clear: the new file does not hold it.
     if (c.CONT == CONTO || (c.CONT == NOCONT && is_options_start(S))) {
-        const bool copied = !is_symbol_option(S);
-        if (copied) SCANOPTIONS(c, S);
+        const bool copied = !SCANOPTIONS(c, S);
         c.CONT = !continued ? NOCONT : copied ? CONTO : CONTG;
         return copied;
     }
@@ -168,8 +137,10 @@ namespace {
 // Which symbol line T is, whole, as the installer appends it; none:
 // SYMBOL_LINE_COUNT.
 uint8_t symbol_line(const LineView& T) {
+    // Unrolled, so that each line's length is a constant.
+#pragma GCC unroll 4
     for (uint8_t k = 0; k < SYMBOL_LINE_COUNT; ++k)
-        if (T.len == SYMBOL_LINES[k].len && __builtin_memcmp(T.ch, SYMBOL_LINES[k].ch, T.len) == 0) return k;
+        if (T.len == SYMBOL_LINES[k].len && __builtin_memcmp(T.ch, SYMBOL_LINES[k].ch, SYMBOL_LINES[k].len) == 0) return k;
     return SYMBOL_LINE_COUNT;
 }
 
@@ -194,10 +165,26 @@ void note_line(Conversion& c, const LineView& T, const Line& S, bool copied) {
 
 }  // namespace
 
-bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
-    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
-    NORMALISE(S, T);
+bool DECIDELINE(Conversion& c, const LineView& T, const LineWithRoom& S) {
     const bool copied = DECIDE(c, S);
     note_line(c, T, S, copied);
     return copied;
+}
+
+namespace {
+
+// The rules' way, out of line: the pre-filter's look stays in its
+// callers' loops, which most lines leave at once.  Where the rules look
+// only at the normalised copy's first bytes and its last, the
+// pre-filter's stand-in for it serves.
+[[gnu::noinline]] bool DECIDE_AS_READ(Conversion& c, const LineView& T, LineWithRoom& S) {
+    if (!(SPEED_PATHS && stand_in(c.CONT, S, T))) NORMALISE(S, T);
+    return DECIDELINE(c, T, S);
+}
+
+}  // namespace
+
+bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S) {
+    if (SPEED_PATHS && c.PLAIN && copied_as_read(T)) return true;
+    return DECIDE_AS_READ(c, T, S);
 }

@@ -81,6 +81,9 @@ constexpr Word MONSTERS = word("MONSTERS");
 constexpr Word OBJECTS = word("OBJECTS");
 // What a GRAPHICS statement begins with.
 constexpr Word GRAPHICS_STATEMENT = word("GRAPHICS=");
+// What stands before an option's name, where a comma does not, and what
+// nearly every option line begins with.
+constexpr Word OPTIONS_IS = word("OPTIONS=");
 
 // Every word but OPTIONS, which is only ever looked for at a line's start.
 // The rules look for no other words, and the pre-filter takes its pairs
@@ -103,13 +106,32 @@ constexpr bool all_normalised_from_two_letters() {
 static_assert(all_normalised_from_two_letters(), "every word is normalised and begins with two letters");
 }  // namespace words
 
-// The first place in [p, end), a line as read, where its normalised copy
-// may hold the first two letters of a word: a word's first letter, in
-// either case, followed by its second letter, in either case, or by a
-// blank, which the normalised copy drops.  In a normalised line, which
-// holds no blank, each such place begins a word's two letters.  The line
-// has the room after it that find_pair reads (scan.h).
-const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end);
+// The pairs of bytes that the searches for a word's start look for, each
+// once: every word's first two letters and, with blank_after, every word's
+// first letter followed by a blank.  In a line that holds no blank (a
+// normalised one), each place where one of the first begins starts a
+// word's two letters, in either case.  In a line as read its normalised
+// copy may hold them wherever a word's first letter, in either case, is
+// followed by its second or by a blank, which the copy drops (the
+// pre-filter's search).
+struct WordStarts {
+    BytePair pair[2 * sizeof words::ALL / sizeof words::ALL[0]];
+    unsigned n;
+};
+
+constexpr void add_pair(WordStarts& s, BytePair b) {
+    for (unsigned k = 0; k < s.n; ++k)
+        if (s.pair[k].first == b.first && s.pair[k].second == b.second) return;
+    s.pair[s.n++] = b;
+}
+
+constexpr WordStarts word_starts(bool blank_after) {
+    WordStarts s = {};
+    for (Word w : words::ALL) add_pair(s, {uint8_t(w.ch[0]), uint8_t(w.ch[1])});
+    if (blank_after)
+        for (Word w : words::ALL) add_pair(s, {uint8_t(w.ch[0]), ' '});
+    return s;
+}
 
 // The decision table for the normalised line S in the state c: true when
 // the line is copied to the new file, false when it is dropped; c's flags
@@ -117,7 +139,11 @@ const uint8_t* find_word_start(const uint8_t* p, const uint8_t* end);
 // option flags as they were: what it names goes with it.
 bool DECIDE(Conversion& c, const LineWithRoom& S);
 
-// The same for the line T as read, and what T tells beyond the rules (the
-// rest of c): the pre-filter where the platform builds it in and c is
-// PLAIN, otherwise the normalised copy of T, made in S, and DECIDE.
+// DECIDE on S, the normalised copy of the line T as read or a stand-in for
+// it (prefilter.h), and what T tells beyond the rules: the rest of c.
+bool DECIDELINE(Conversion& c, const LineView& T, const LineWithRoom& S);
+
+// The same for the line T as read alone: the pre-filter where the platform
+// builds it in and c is PLAIN, otherwise DECIDELINE on the normalised copy
+// of T made in S, or on the pre-filter's stand-in for it.
 bool CONVERTLINE(Conversion& c, const LineView& T, LineWithRoom& S);

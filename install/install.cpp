@@ -212,6 +212,27 @@ PlanName configuration_plan(bool same, bool backed) {
     return same ? LAUNCHER_ONLY : CONVERTED;
 }
 
+// The lines that F's buffer holds whole from the next one on, each as a
+// text file writes them, converted where they lie, up to the first line
+// that is not one of them.  The copied ones go on to G as they were read,
+// in runs between the dropped ones.  Line for line this is UPDATECNF's
+// loop (such a line reads as its bytes, and writes as them), in fewer
+// steps.  False where the next line is not one: UPDATECNF then reads it.
+bool convert_buffered() {
+    WrittenLines lines;
+    text_written_lines(F, lines);
+    const uint8_t* const first = lines.next;
+    const uint8_t* run = first;  // the first copied line not yet passed on
+    for (LineView line; text_next_written_line(lines, line);) {
+        if (CONVERTLINE(conversion, line, S)) continue;
+        CHECK(text_pass_on(F, G, uint32_t(line.ch - run)));
+        text_skip(F, uint32_t(lines.next - line.ch));
+        run = lines.next;
+    }
+    CHECK(text_pass_on(F, G, uint32_t(lines.next - run)));
+    return lines.next != first;
+}
+
 }  // namespace
 
 void UPDATECNF() {
@@ -231,6 +252,9 @@ void UPDATECNF() {
     conversion = NEW_CONVERSION;
     write_line("Scanning nethack.cnf file...");
     while (!text_at_end(F)) {
+        // A file that has shown a line of another kind (Unix line ends)
+        // takes the way line by line.
+        if (SPEED_PATHS && F.as_written && convert_buffered()) continue;
         CHECK(text_read_line(F, T));
         if (CONVERTLINE(conversion, T, S)) CHECK(text_write_line(G, T));
     }

@@ -15,6 +15,14 @@
 // [p, end).
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end);
 
+// Line ends a window at a time, for a caller that takes many in a row:
+// bit i for p[i], a CR, LF or Ctrl-Z, in the window of bytes from p.  All
+// of them are read, so they must be there: a buffer's room after its
+// bytes counts (below), and the marks of what lies past its bytes are the
+// caller's to drop.
+constexpr unsigned MARK_WINDOW = 64;
+uint64_t line_end_marks(const uint8_t* p);
+
 // The copies of lines go in whole spans of this many bytes.
 constexpr unsigned COPY_SPAN = 64;
 
@@ -24,7 +32,13 @@ constexpr unsigned COPY_SPAN = 64;
 // line, so a copy takes no decision on its length.
 void copy_spans(uint8_t* to, const uint8_t* from, unsigned len);
 
-// A line with the room after it that copy_spans and find_pair take.
+// The first position in [p, end) that holds the byte b, or end; and the
+// first that holds another byte.  Like find_pair (below), they may read up
+// to COPY_SPAN bytes after end.
+const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b);
+const uint8_t* skip_byte(const uint8_t* p, const uint8_t* end, uint8_t b);
+
+// A line with the room after it that copy_spans and the searches take.
 struct LineWithRoom : Line {
     uint8_t room[COPY_SPAN];
 };
@@ -46,3 +60,10 @@ struct BytePair {
 // Fastest where the pairs are constants that the compiler sees, from a
 // caller that is the only one.
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n);
+
+// All the places in a window of bytes from p where one of the pairs
+// begins with both of its bytes inside [p, end), as find_pair finds the
+// first: bit i for p[i], at most PAIR_WINDOW bits.  For a caller that
+// wants every place.  It reads as find_pair does.
+constexpr unsigned PAIR_WINDOW = 32;
+uint32_t pair_marks(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n);

@@ -3,6 +3,8 @@
 // platform, so the same input gives the same lines everywhere.
 #include "textfile.h"
 
+#include <stddef.h>
+
 #include "scan.h"
 
 namespace {
@@ -186,6 +188,70 @@ IoError text_write_line(TextFile& f, const LineView& line) {
     end_line(f, line.len);
     return IO_OK;
 }
+
+namespace {
+
+// The line ends of the window from base.  Those at or past end mark
+// bytes that the buffer was not given this time: a line whose end is
+// found there is not whole in the buffer.
+void mark_window(WrittenLines& w, const uint8_t* base) {
+    w.base = base;
+    w.marks = line_end_marks(base);
+}
+
+}  // namespace
+
+void text_written_lines(const TextFile& f, WrittenLines& w) {
+    w.next = f.buf + f.pos;
+    w.end = f.buf + f.fill;
+    // The windows read the room after the buffer's bytes.
+    static_assert(MARK_WINDOW <= COPY_SPAN, "a window from the buffer's last byte ends in its room");
+    mark_window(w, w.next);
+}
+
+bool text_next_written_line(WrittenLines& w, LineView& line) {
+    const uint8_t* e;
+    for (;;) {
+        // The line ends from next on; the window may begin after next,
+        // within a line that the last window did not end.
+        const ptrdiff_t at = w.next > w.base ? w.next - w.base : 0;
+        if (at < ptrdiff_t(MARK_WINDOW)) {
+            if (const uint64_t m = w.marks >> at) {
+                e = w.base + at + __builtin_ctzll(m);
+                break;
+            }
+        }
+        // None in this window: the next one.
+        const uint8_t* from = at < ptrdiff_t(MARK_WINDOW) ? w.base + MARK_WINDOW : w.next;
+        if (from >= w.end) return false;
+        mark_window(w, from);
+    }
+    if (w.end - e < CR_LF_BYTES || e[0] != CR || e[1] != LF || e - w.next > TEXT_LINE_MAX) return false;
+    line.ch = w.next;
+    line.len = uint8_t(e - w.next);
+    w.next = e + CR_LF_BYTES;
+    return true;
+}
+
+IoError text_pass_on(TextFile& from, TextFile& to, uint32_t n) {
+    if (to.state != FileState::Writing) return IO_ACCESS_DENIED;
+    const uint8_t* p = from.buf + from.pos;
+    from.pos += n;
+    while (n > 0) {
+        if (to.fill == to.size) {
+            IoError e = flush(to);
+            if (e != IO_OK) return e;
+        }
+        const uint32_t room = to.size - to.fill, part = n < room ? n : room;
+        __builtin_memcpy(to.buf + to.fill, p, part);
+        to.fill += part;
+        p += part;
+        n -= part;
+    }
+    return IO_OK;
+}
+
+void text_skip(TextFile& from, uint32_t n) { from.pos += n; }
 
 IoError text_close(TextFile& f) {
     if (f.state == FileState::Closed) return IO_OK;

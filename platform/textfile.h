@@ -102,6 +102,35 @@ IoError text_copy_access(TextFile& to, const TextFile& from);
 // The new file open in f gets the access rights of a new file.
 IoError text_default_access(TextFile& f);
 
+// ---- Lines as they lie ----------------------------------------------------
+// For a reader that takes the lines of a read buffer where they lie, many
+// in one step, without reading them one by one: each line whole in the
+// buffer as text_write_line writes it (at most 255 bytes, then CR LF)
+// reads as its own bytes, and writes as them.
+
+// The line end that text_write_line writes: CR LF.
+enum : uint8_t { CR_LF_BYTES = 2 };
+
+// A pass over such lines, from the next byte of a read buffer on.  It
+// reads nothing of the file: text_pass_on and text_skip take the lines it
+// hands out, in their order.
+struct WrittenLines {
+    const uint8_t* next;   // the start of the next line
+    const uint8_t* end;    // the end of the bytes that the buffer holds
+    const uint8_t* base;   // the window of bytes whose line ends are marked
+    uint64_t marks;        // line_end_marks of base
+};
+void text_written_lines(const TextFile& f, WrittenLines& w);
+// The next line, where it is one of them: its view, without the CR LF.
+// False where the buffer ends within it, or it ends otherwise or is
+// longer: text_read_line reads it.
+bool text_next_written_line(WrittenLines& w, LineView& line);
+// The next n bytes of from's buffer, such whole lines, taken as read:
+// copied to the file open in to, or skipped.  Both files then stand as
+// after reading each line (text_read_line) and writing it again, or not.
+IoError text_pass_on(TextFile& from, TextFile& to, uint32_t n);
+void text_skip(TextFile& from, uint32_t n);
+
 // The same for a line as text_read_line hands it out, copied in whole
 // spans.
 IoError text_write_line(TextFile& f, const LineView& line);

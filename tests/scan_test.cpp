@@ -1,7 +1,7 @@
 // The byte loops of the platform as the build links them (the vector ones
 // on x86-64) against the same loops one byte at a time, on every length
-// and offset: line ends and pairs in bytes that end right before an
-// unreadable page (or its room before it, where the loop may read it),
+// and offset: line ends, blanks and pairs in bytes that end right before
+// an unreadable page (or its room before it, where the loop may read it),
 // normalising over stale bytes that must stay, and copies in spans.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -54,6 +54,19 @@ TEST(Scan, LineEndsAtEveryLengthAndPlaceUpToTheEndOfReadableMemory) {
     }
 }
 
+TEST(Scan, LineEndMarksOfAWindowAsTheByteLoop) {
+    FencedBytes mem(MARK_WINDOW);
+    uint8_t* p = mem.end() - MARK_WINDOW;
+    std::mt19937 rng(13);
+    for (int round = 0; round < 20000; ++round) {
+        // Line ends, the bytes next to them, and any byte at all.
+        static const uint8_t NEAR[] = {0x0D, 0x0A, 0x1A, 0x0C, 0x0E, 0x0B, 0x1B, 0x2D, 0x2A, 0x3A, 0x8D};
+        for (unsigned i = 0; i < MARK_WINDOW; ++i) p[i] = rng() % 3 ? uint8_t(rng()) : NEAR[rng() % sizeof NEAR];
+        ASSERT_EQ(line_end_marks(p), scan_bytes::line_end_marks(p))
+            << testing::PrintToString(std::string(reinterpret_cast<char*>(p), MARK_WINDOW));
+    }
+}
+
 // ---- Pairs -------------------------------------------------------------------
 
 // Pairs of letters (sought in either case), of a letter and a blank, of a
@@ -74,8 +87,8 @@ uint8_t pair_byte(std::mt19937& rng) {
     }
 }
 
-TEST(Scan, PairsAtEveryLengthAndStartUpToTheEndOfTheRoom) {
-    // The search may read the room after the bytes, but no further.
+TEST(Scan, PairsAndBlanksAtEveryLengthAndStartUpToTheEndOfTheRoom) {
+    // The searches may read the room after the bytes, but no further.
     FencedBytes mem(512);
     std::mt19937 rng(5);
     for (unsigned len = 0; len <= 300; ++len) {
@@ -91,6 +104,24 @@ TEST(Scan, PairsAtEveryLengthAndStartUpToTheEndOfTheRoom) {
                 ASSERT_EQ(find_pair(p + from, p + len, PAIRS, n), scan_bytes::find_pair(p + from, p + len, PAIRS, n))
                     << "length " << len << ", from " << from << ", pairs " << n << ": "
                     << testing::PrintToString(std::string(reinterpret_cast<char*>(p), len));
+            // Every place in the window from p + from, where the first is
+            // find_pair's.
+            for (unsigned n : {1u, NPAIRS}) {
+                const uint32_t m = scan_bytes::pair_marks(p + from, p + len, PAIRS, n);
+                ASSERT_EQ(pair_marks(p + from, p + len, PAIRS, n), m) << "length " << len << ", from " << from << ", pairs " << n;
+                const uint8_t* first = scan_bytes::find_pair(p + from, p + len, PAIRS, n);
+                ASSERT_EQ(m == 0 ? p + len : p + from + __builtin_ctz(m), first - p - from < ptrdiff_t(PAIR_WINDOW) ? first : p + len)
+                    << "length " << len << ", from " << from << ", pairs " << n;
+            }
+            // And the first blank: the bytes hold blanks, and 00h, which
+            // differs from one in the case bit alone.
+            ASSERT_EQ(find_byte(p + from, p + len, ' '), scan_bytes::find_byte(p + from, p + len, ' '))
+                << "length " << len << ", from " << from;
+            // And the first other byte, past a run of blanks now and then.
+            if (round % 3 == 1)
+                for (unsigned i = from; i < len && i < from + rng() % 40; ++i) p[i] = ' ';
+            ASSERT_EQ(skip_byte(p + from, p + len, ' '), scan_bytes::skip_byte(p + from, p + len, ' '))
+                << "length " << len << ", from " << from;
         }
     }
 }

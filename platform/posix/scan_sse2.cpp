@@ -2,8 +2,9 @@
 // processor has: each block is compared with every byte sought at once,
 // and the hits are taken from the block's mask.  As scan.h allows,
 // normalise reads bytes beyond a line in its storage, copy_spans reads
-// and writes the room after a line, and find_pair reads there;
-// find_line_end reads nothing outside its bytes.
+// and writes the room after a line, the searches of bytes and pairs read
+// there, and line_end_marks reads its whole window; find_line_end reads nothing
+// outside its bytes.
 #include "scan.h"
 
 #include <emmintrin.h>
@@ -118,14 +119,17 @@ unsigned pair_starts(const uint8_t* p, const BytePair* pairs, unsigned n) {
 
 }  // namespace
 
+uint64_t line_end_marks(const uint8_t* p) {
+    static_assert(MARK_WINDOW == 4 * BLOCK, "a window is four blocks");
+    return uint64_t(line_ends(p)) | uint64_t(line_ends(p + BLOCK)) << BLOCK |
+           uint64_t(line_ends(p + 2 * BLOCK)) << 2 * BLOCK | uint64_t(line_ends(p + 3 * BLOCK)) << 3 * BLOCK;
+}
+
 const uint8_t* find_line_end(const uint8_t* p, const uint8_t* end) {
     const uint8_t* const start = p;
-    // Four blocks a step: nearly every line ends within the first step.
-    for (; end - p >= ptrdiff_t(4 * BLOCK); p += 4 * BLOCK) {
-        uint64_t m = uint64_t(line_ends(p)) | uint64_t(line_ends(p + BLOCK)) << BLOCK |
-                     uint64_t(line_ends(p + 2 * BLOCK)) << 2 * BLOCK | uint64_t(line_ends(p + 3 * BLOCK)) << 3 * BLOCK;
-        if (m != 0) return p + __builtin_ctzll(m);
-    }
+    // A window a step: nearly every line ends within the first step.
+    for (; end - p >= ptrdiff_t(MARK_WINDOW); p += MARK_WINDOW)
+        if (uint64_t m = line_end_marks(p)) return p + __builtin_ctzll(m);
     for (; end - p >= ptrdiff_t(BLOCK); p += BLOCK)
         if (unsigned m = line_ends(p)) return p + __builtin_ctz(m);
     if (p == end || end - start < ptrdiff_t(BLOCK)) return scan_bytes::find_line_end(p, end);
@@ -193,6 +197,29 @@ void normalise(Line& s) {
     s.len = uint8_t(kept + stays);
 }
 
+namespace {
+
+// The first position in [p, end) whose byte is b, or is not, by the marks
+// that differ from other: none for the one, all for the other.
+template <unsigned OTHER>
+const uint8_t* find_mark(const uint8_t* p, const uint8_t* end, uint8_t b) {
+    static_assert(COPY_SPAN >= BLOCK, "a block from the last byte ends in the room");
+    for (; p < end; p += BLOCK)
+        if (unsigned m = marks(eq(load(p), b)) ^ OTHER) {
+            const uint8_t* at = p + __builtin_ctz(m);
+            return at < end ? at : end;
+        }
+    return end;
+}
+
+constexpr unsigned ALL_OF_A_BLOCK = (1u << BLOCK) - 1;
+
+}  // namespace
+
+const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return find_mark<0>(p, end, b); }
+
+const uint8_t* skip_byte(const uint8_t* p, const uint8_t* end, uint8_t b) { return find_mark<ALL_OF_A_BLOCK>(p, end, b); }
+
 const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
     static_assert(COPY_SPAN >= BLOCK + 1, "a block and the byte after it fit in the room");
     // A pair that begins at end - 1 or later does not lie inside [p, end).
@@ -206,4 +233,14 @@ const uint8_t* find_pair(const uint8_t* p, const uint8_t* end, const BytePair* p
         }
         if (m != 0) return p + __builtin_ctz(m);
     }
+}
+
+uint32_t pair_marks(const uint8_t* p, const uint8_t* end, const BytePair* pairs, unsigned n) {
+    static_assert(PAIR_WINDOW == 2 * BLOCK, "a window is two blocks");
+    // The places before end - 1, and no more than a window of them.
+    const ptrdiff_t places = end - p - 1;
+    if (places <= 0) return 0;
+    uint32_t m = pair_starts(p, pairs, n);
+    if (places > ptrdiff_t(BLOCK)) m |= uint32_t(pair_starts(p + BLOCK, pairs, n)) << BLOCK;
+    return places >= ptrdiff_t(PAIR_WINDOW) ? m : m & ((uint32_t(1) << places) - 1);
 }

@@ -54,6 +54,18 @@ void write_out(uint16_t segment, uint16_t offset, uint16_t len) {
     dos_call_ds(r, segment);
 }
 
+void say_text(const char* label, uint8_t len, uint32_t value, uint8_t digits) {
+    static const char HEX[] = "0123456789ABCDEF";
+    enum : uint8_t { MAX_LINE = 40, MAX_LABEL = MAX_LINE - 8 - 2 };
+    uint8_t line[MAX_LINE];
+    uint8_t n = 0;
+    for (uint8_t i = 0; i < len && n < MAX_LABEL; ++i) line[n++] = uint8_t(label[i]);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) line[n++] = uint8_t(HEX[(value >> shift) & 0xF]);
+    line[n++] = '\r';
+    line[n++] = '\n';
+    write_out(own_segment(), near_offset(line), n);
+}
+
 uint16_t own_segment() {
     uint16_t cs;
     asm("movw %%cs, %w0" : "=r"(cs));

@@ -19,6 +19,14 @@ Args read_args();
 // redirects into a file.
 void write_out(uint16_t segment, uint16_t offset, uint16_t len);
 
+// The label (such as "AX="), value in that many hexadecimal digits (at
+// most 8), and CR LF, on standard output.
+void say_text(const char* label, uint8_t len, uint32_t value, uint8_t digits);
+template <unsigned N>
+void say(const char (&label)[N], uint32_t value, uint8_t digits) {
+    say_text(label, N - 1, value, digits);
+}
+
 // The program's own segment, where CS points.
 uint16_t own_segment();
 
