@@ -16,6 +16,10 @@
 //   convert_bench --cut BYTES FILE      writes its first lines, as many
 //                                       whole ones as BYTES hold
 //                                       (bench/dos_bench.sh)
+//   convert_bench --start-up INSTALL    the start-up against /bin/true, the
+//                                       peak memory and the system calls of
+//                                       one run on 1 KiB, alone (the
+//                                       archive's static program)
 #include <sys/statfs.h>
 
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "measure.h"
@@ -196,9 +201,56 @@ Figures against(const std::string& install, const Folder& f, int rounds, Other o
     return {median(ti), median(to), median(ratio)};
 }
 
+// The system calls of one run on the small configuration, counted by
+// strace -f -c (each call of every kind, the C library's start included);
+// -1 where strace is not there.
+long system_calls(const std::string& install, const Folder& f) {
+    for (const char* name : {"net-cnf.bak", "nh.bat", "nethack.cnf"}) fs::remove(f.dir / name);
+    fs::copy_file(f.dir / "source.cnf", f.dir / "nethack.cnf");
+    const fs::path counts = f.dir / "strace.txt";
+    Launch l;
+    l.argv = {"strace", "-f", "-c", "-o", counts, install};
+    l.cwd = f.dir;
+    l.stdin_path = f.dir / "keys";
+    if (run_measured(l).status != 0 || !fs::exists(counts)) return -1;
+    // The summary's last line: "100.00  seconds  usecs/call  calls  errors  total".
+    std::ifstream file(counts);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::istringstream in(text.str());
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find(" total") != std::string::npos) last = line;
+    std::istringstream words(last);
+    std::string percent, seconds, per_call;
+    long calls = -1;
+    words >> percent >> seconds >> per_call >> calls;
+    return calls;
+}
+
+// The figures of a program's start, for the archive's static program and
+// the one the tests run: the time against /bin/true, the peak memory, and
+// the system calls of a whole run.
+int start_up_only(const std::string& install, const fs::path& tmpfs) {
+    Folder f(tmpfs, SMALL_BYTES);
+    Launch truth;
+    truth.argv = {"/bin/true"};
+    long peak = 0;
+    const Figures start = against(install, f, START_ROUNDS, [&] { return run_measured(truth); }, &peak);
+    const long calls = system_calls(install, f);
+    printf("%s\n", install.c_str());
+    printf("  start-up, 1 KiB: install / /bin/true   %5.2f   (%.0f us, %.0f us; median of %d)\n", start.ratio,
+           start.install * 1e6, start.other * 1e6, START_ROUNDS);
+    printf("  peak memory, 1 KiB                     %ld KiB\n", peak);
+    if (calls >= 0) printf("  system calls of one run, 1 KiB         %ld (strace -f -c)\n", calls);
+    else printf("  system calls: no figure (strace is not there)\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--start-up") return start_up_only(fs::absolute(argv[2]), "/dev/shm");
     if (argc == 4 && std::string(argv[1]) == "--config") {
         put(argv[3], make_config(std::stoul(argv[2])));
         return 0;
@@ -212,6 +264,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 2) {
         fprintf(stderr, "usage: convert_bench INSTALL [INSTALL.COM [TMPFS_FOLDER [DISK_FOLDER]]]\n"
+                        "       convert_bench --start-up INSTALL\n"
                         "       convert_bench --config BYTES FILE\n"
                         "       convert_bench --cut BYTES FILE\n");
         return 2;
