@@ -199,10 +199,14 @@ std::string random_file(RandomLines& lines, size_t bytes, Ends ends) {
     return file;
 }
 
+// The key that answers the question (a std::string: g++ -O3 sees a
+// false overlap in assigning the literal).
+const std::string YES = "y";
+
 RunResult install_in(const TempDir& dir) {
     RunOptions o;
     o.cwd = dir.path();
-    o.input = "y";
+    o.input = YES;
     return run_detached(INSTALL_BIN, o);
 }
 

@@ -82,7 +82,10 @@ private:
         switch (rng_() % 6) {
         case 0: return any_case(t);
         case 1: return any_case(t.substr(0, 1 + rng_() % t.size()));
-        case 2: return any_case(t.insert(1 + rng_() % (t.size() - 1), " "));
+        case 2: {
+            const size_t at = 1 + rng_() % (t.size() - 1);
+            return any_case(t.substr(0, at) + ' ' + t.substr(at));
+        }
         case 3: return std::string(1, char(rng_()));   // any byte, NUL and line ends included
         default: return OTHERS[rng_() % (sizeof OTHERS / sizeof OTHERS[0])];
         }
