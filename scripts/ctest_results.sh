@@ -42,7 +42,9 @@ ctest_skip_reasons() {
     [ $# -gt 0 ] || return 0
     awk -v names="$(printf '%s\n' "$@")" '
         BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1 }
-        /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); output = 0; next }
+        # The name ends at its first blank: a parameterised case goes on with
+        # "  # GetParam() = ...".
+        /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); sub(/ .*$/, "", name); output = 0; next }
         /^Output:$/ { output = 1; reason = ""; message_next = 0; next }
         /^<end of output>$/ {
             if (name in wanted && !(name in told)) {
