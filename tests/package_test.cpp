@@ -235,6 +235,41 @@ TEST_F(PosixArchive, TheProgramsAreStaticStrippedAndForThisProcessor) {
     }
 }
 
+// The developer's README gives each static program's size for each
+// processor, as g++ 12 makes them in the default build type: the archive's
+// programs have them, each column its processor's.
+TEST_F(PosixArchive, TheReadmeGivesTheProgramsSizes) {
+    if (std::string(COMPILER_MAJOR) != "GNU 12" || std::string(BUILD_TYPE) != "RelWithDebInfo")
+        GTEST_SKIP() << "the README gives the sizes that g++ 12 makes in the default build type; this build is "
+                     << COMPILER_MAJOR << ", " << BUILD_TYPE;
+    std::istringstream readme(read_file(README_SOURCE));
+    std::vector<std::string> columns;
+    std::map<std::string, std::vector<std::string>> rows;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| Program | x86_64 |", 0) == 0) {
+            std::istringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, '|');) columns.push_back(cell);
+            continue;
+        }
+        if (columns.empty() || line.rfind("| `", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream in(line);
+        for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+        if (cells.size() == columns.size()) rows[cells[1]] = cells;
+        if (rows.size() == std::size(PROGRAMS)) break;
+    }
+    size_t column = 0;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i] == std::string(" ") + SYSTEM_PROCESSOR + " ") column = i;
+    ASSERT_NE(column, 0u) << "the README's table of static sizes has no column for " SYSTEM_PROCESSOR;
+    for (const char* name : PROGRAMS) {
+        const std::string key = std::string(" `") + name + "` ";
+        ASSERT_EQ(rows.count(key), 1u) << "no row for " << name;
+        EXPECT_EQ(std::stoull(rows[key][column]), uintmax_t(fs::file_size(program(name))))
+            << "README.md's table of static sizes, " << name << " for " SYSTEM_PROCESSOR;
+    }
+}
+
 TEST_F(PosixArchive, TheProgramsAnswerHelpAndVersion) {
     for (const char* name : PROGRAMS) {
         TempDir game;
