@@ -107,6 +107,13 @@ void launcher_run(const TempDir& dir) {
     write_file(dir / "NH.BAT", OLD_LAUNCHER);
 }
 
+// And one with nothing to change at all.
+void nothing_to_change(const TempDir& dir) {
+    write_file(dir / "NETHACK.CNF", CONVERTED);
+    write_file(dir / "NET-CNF.BAK", ORIGINAL);
+    write_file(dir / "NH.BAT", expected::NH_BAT);
+}
+
 std::string signal_env(int sig) { return "FAULT_SIGNAL=" + std::to_string(sig); }
 
 // ---- A umask that takes the owner's rights ---------------------------------
@@ -395,9 +402,7 @@ TEST(WhatARunLeaves, NothingEvenAfterAPowerLossJustAfterItEnds) {
 // it was; it removes the new configuration it wrote, as a failed run does.
 TEST(WhatARunLeaves, ARunWithNothingToChangeMakesNoMarker) {
     TempDir dir;
-    write_file(dir / "NETHACK.CNF", CONVERTED);
-    write_file(dir / "NET-CNF.BAK", ORIGINAL);
-    write_file(dir / "NH.BAT", expected::NH_BAT);
+    nothing_to_change(dir);
     const std::vector<std::string> before = gamedir::snapshot(dir.path());
     const std::string log = dir.path() + ".log";
     RunResult r = install(dir, shim({"FAULT_LOG=" + log}));
@@ -414,9 +419,7 @@ TEST(WhatARunLeaves, ARunWithNothingToChangeMakesNoMarker) {
 // also where the run makes neither file again.
 TEST(WhatARunLeaves, LeftoversOfARunEndedBeforeItsSwapGoEvenWithNothingToChange) {
     TempDir dir;
-    write_file(dir / "NETHACK.CNF", CONVERTED);
-    write_file(dir / "NET-CNF.BAK", ORIGINAL);
-    write_file(dir / "NH.BAT", expected::NH_BAT);
+    nothing_to_change(dir);
     const std::vector<std::string> before = gamedir::snapshot(dir.path());
     write_file(dir / "NETHACK.NEW", "half a conversion");
     write_file(dir / "NH.NEW", "@echo");

@@ -119,24 +119,28 @@ void on_continue(int) {
     errno = keep;
 }
 
-void install(int sig, void (*handler)(int)) {
+// The handler, nothing more blocked while it runs, and no SA_RESTART: a
+// wait for keys returns to look at the flags.
+struct sigaction action_of(void (*handler)(int)) {
     struct sigaction sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a wait for keys returns to look at the flags
+    sa.sa_flags = 0;
+    return sa;
+}
+
+void install(int sig, void (*handler)(int)) {
+    const struct sigaction sa = action_of(handler);
     sigaction(sig, &sa, nullptr);
 }
 
-// The same for a signal that stays ignored where the program's parent
+// The action, for a signal that stays ignored where the program's parent
 // ignored it (nohup, `trap '' INT`, a background job of a shell without
-// job control), as in any other program: one call sets the handler and
-// reads the old action, a second only where that was SIG_IGN.  True where
+// job control), as in any other program: one call sets the action and
+// reads the old one, a second only where that was SIG_IGN.  True where
 // the signal stays ignored.
-bool install_unless_ignored(int sig, void (*handler)(int)) {
-    struct sigaction sa = {}, old;
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
+bool set_unless_ignored(int sig, const struct sigaction& sa) {
+    struct sigaction old;
     if (sigaction(sig, &sa, &old) != 0 || old.sa_handler != SIG_IGN) return false;
     sigaction(sig, &old, nullptr);
     return true;
@@ -189,15 +193,9 @@ const int ENDING_SIGNALS[] = {
 
 // Ending signals get on_fatal, unless they were ignored when the program
 // started.  Every other signal waits while it runs: a stop and a resume
-// in between would set raw mode again on the way out.  One call sets the
-// handler and reads the old action; an ignored signal gets SIG_IGN back.
-// The caller holds every signal meanwhile: one that arrives in between
-// stays pending, and putting SIG_IGN back discards it.
-void install_fatal(int sig, const struct sigaction& fatal) {
-    struct sigaction old;
-    if (sigaction(sig, &fatal, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
-}
-
+// in between would set raw mode again on the way out.  Every signal is
+// held meanwhile: one that arrives between setting the handler and putting
+// SIG_IGN back stays pending, and SIG_IGN discards it.
 void install_all_fatal() {
     struct sigaction fatal = {};
     fatal.sa_handler = on_fatal;
@@ -206,9 +204,9 @@ void install_all_fatal() {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
     if (sigismember(&before, SIGINT) == 1) break_blocked = true;
-    for (int sig : ENDING_SIGNALS) install_fatal(sig, fatal);
+    for (int sig : ENDING_SIGNALS) set_unless_ignored(sig, fatal);
 #ifdef SIGRTMIN
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_fatal(sig, fatal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) set_unless_ignored(sig, fatal);
 #endif
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -232,7 +230,7 @@ bool start(bool keys, void (*words)()) {
     last_words = words;
     // Registered once, for every way out: exit, and the signals below.
     atexit(restore_at_exit);
-    if (install_unless_ignored(SIGINT, on_break)) break_blocked = true;
+    if (set_unless_ignored(SIGINT, action_of(on_break))) break_blocked = true;
     // Without a terminal there are no modes to give back and no screen to
     // draw again: a resize, a stop and a resume are nothing to the program.
     if (tty_fd >= 0 || nsaved > 0) {
